@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "tessaro/errors/RoundtripError.h"
+#include "tessaro/models/TextElements.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/xml/XMLEscape.h"
 
@@ -322,14 +323,10 @@ std::string Paragraph::emitRun(const Run& run, bool asDelText, const RevisionRec
   }
   // In the order read: a tab inside deleted text stays inside it.
   void (*deleted)(std::string_view, std::string&) = [](std::string_view text, std::string& to) {
-    to += "<w:delText xml:space=\"preserve\">";
-    to += escapeXMLText(text);
-    to += "</w:delText>";
+    appendTextElements(text, to, "w:delText", true);
   };
   void (*shown)(std::string_view, std::string&) = [](std::string_view text, std::string& to) {
-    to += "<w:t xml:space=\"preserve\">";
-    to += escapeXMLText(text);
-    to += "</w:t>";
+    appendTextElements(text, to, "w:t", true);
   };
   appendRunContent(run, out, asDelText ? deleted : shown);
   out += "</w:r>";

@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include "tessaro/models/RunContent.h"
+#include "tessaro/models/TextElements.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/text/Text.h"
 
@@ -27,10 +28,34 @@ bool needsXMLSpacePreserve(std::string_view text) {
   return space;  // the last character
 }
 
+void appendTextElements(std::string_view text, std::string& out, std::string_view name, bool alwaysPreserve) {
+  const auto element = [&](std::string_view piece) {
+    out += '<';
+    out += name;
+    if (alwaysPreserve || needsXMLSpacePreserve(piece)) out += " xml:space=\"preserve\"";
+    out += '>';
+    out += escapeXMLText(piece);
+    out += "</";
+    out += name;
+    out += '>';
+  };
+  // LibreOffice refuses a tracked insertion whose text holds a carriage return
+  // among other characters once more insertions follow it, and reads the same
+  // text split so; a run's text elements are joined when read.
+  std::size_t cr = text.find('\r');
+  if (cr == std::string_view::npos) return element(text);
+  while (cr != std::string_view::npos) {
+    if (cr > 0) element(text.substr(0, cr));
+    element(text.substr(cr, 1));
+    text.remove_prefix(cr + 1);
+    cr = text.find('\r');
+  }
+  if (!text.empty()) element(text);
+}
+
 std::string textElementXML(std::string_view text) {
-  std::string out = needsXMLSpacePreserve(text) ? "<w:t xml:space=\"preserve\">" : "<w:t>";
-  out += escapeXMLText(text);
-  out += "</w:t>";
+  std::string out;
+  appendTextElements(text, out, "w:t", false);
   return out;
 }
 

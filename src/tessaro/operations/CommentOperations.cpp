@@ -231,7 +231,6 @@ void updateComment(WordDocument& document, std::int64_t commentId, std::string t
 void deleteComment(WordDocument& document, std::int64_t commentId) {
   const auto found = findComment(document, commentId);
   const auto offset = found - document.comments->comments.begin();
-  const bool hadExtended = document.comments->hasExtendedComments();
   // A reply belongs to what it answers: it goes with it, anchors and all,
   // rather than stay as a thread without a head.
   std::set<std::int64_t> removed = repliesBelow(document.comments->comments, commentId);
@@ -276,8 +275,9 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   std::erase_if(list, [&](const Comment& c) { return c.id != commentId && removed.contains(c.id); });
   document.markPartDirty(kDocumentPart);
   markCommentParts(document);
-  // The extended part as read would still name the removed replies.
-  if (hadExtended) document.markPartDirty(kCommentsExtendedPart);
+  // The extended part as read would still name the removed comments: Word
+  // writes an entry for plain ones too, which the model does not hold.
+  document.markPartDirty(kCommentsExtendedPart);
 }
 
 std::optional<std::int64_t> replyToComment(WordDocument& document, std::int64_t parentId, std::string author,

@@ -187,6 +187,16 @@ TEST(ParagraphTest, EmitRunForms) {
   EXPECT_EQ(Paragraph::emitRun(raw, true, {}), *raw.rawXML);
   // Outside any wrapper a run is written by the run writer.
   EXPECT_EQ(Paragraph::emitRun(textRun(" a"), false, {}), R"(<w:r><w:t xml:space="preserve"> a</w:t></w:r>)");
+
+  // A carriage return stands in an element of its own in deleted and restyled text too.
+  tessaro::Run lines = textRun("a\r\nb");
+  lines.extras.edit().formatChangeRevisionId = 3;
+  EXPECT_EQ(Paragraph::emitRun(lines, false, revisions),
+            "<w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">a</w:t><w:t xml:space=\"preserve\">&#13;</w:t>"
+            "<w:t xml:space=\"preserve\">\nb</w:t></w:r>");
+  EXPECT_EQ(Paragraph::emitRun(textRun("a\rb"), true, {}),
+            "<w:r><w:delText xml:space=\"preserve\">a</w:delText><w:delText xml:space=\"preserve\">&#13;</w:delText>"
+            "<w:delText xml:space=\"preserve\">b</w:delText></w:r>");
 }
 
 // Inserting into the list is the whole story of where a new child goes.

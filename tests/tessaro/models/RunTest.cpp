@@ -36,7 +36,30 @@ TEST(RunTest, TextIsEscapedByCodePoint) {
   // An ampersand followed by a combining mark is still an ampersand.
   EXPECT_EQ(plain("&\xCC\x81").toXML(), "<w:r><w:t>&amp;\xCC\x81</w:t></w:r>");
   // Characters XML 1.0 forbids are dropped; a carriage return survives as a reference.
-  EXPECT_EQ(plain(std::string("a\x01\x0B" "b\rc\xEF\xBF\xBF", 9)).toXML(), "<w:r><w:t>ab&#13;c</w:t></w:r>");
+  EXPECT_EQ(plain(std::string("a\x01\x0B" "b\rc\xEF\xBF\xBF", 9)).toXML(),
+            "<w:r><w:t>ab</w:t><w:t xml:space=\"preserve\">&#13;</w:t><w:t>c</w:t></w:r>");
+}
+
+// LibreOffice refuses a file whose tracked insertion holds a carriage return among
+// other characters when more insertions follow it in the paragraph (text given with
+// Windows line ends); it reads the same text with each carriage return in a text
+// element of its own.
+TEST(RunTest, ACarriageReturnStandsInATextElementOfItsOwn) {
+  struct Case {
+    std::string text;
+    std::string xml;
+  };
+  const std::string cr = "<w:t xml:space=\"preserve\">&#13;</w:t>";
+  const std::vector<Case> cases = {
+      {"new line\r\n", "<w:r><w:t>new line</w:t>" + cr + "<w:t xml:space=\"preserve\">\n</w:t></w:r>"},
+      {"tab\there\nnew line\r\nnext",
+       "<w:r><w:t>tab\there\nnew line</w:t>" + cr + "<w:t xml:space=\"preserve\">\nnext</w:t></w:r>"},
+      {"\r", "<w:r>" + cr + "</w:r>"},
+      {"\r\rx", "<w:r>" + cr + cr + "<w:t>x</w:t></w:r>"},
+      {"x\r", "<w:r><w:t>x</w:t>" + cr + "</w:r>"},
+      {"a & b\r<c>", "<w:r><w:t>a &amp; b</w:t>" + cr + "<w:t>&lt;c&gt;</w:t></w:r>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plain(c.text).toXML(), c.xml) << c.text;
 }
 
 TEST(RunTest, RawElementsPictureAndKeptXML) {

@@ -10,6 +10,7 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -201,6 +202,59 @@ TEST(CommentOperations, DeleteRemovesAnchorsKeptBetweenCellsRowsAndBlocks) {
   EXPECT_EQ(count(xml, "w:id=\"8\""), 3u) << xml;
   EXPECT_NE(xml.find("</w:tr>" + marker("RangeEnd", 8) + "<w:tr"), std::string::npos) << xml;
   document.close();
+}
+
+// Word writes commentsExtended.xml for plain comments too (done="0", no parent);
+// the model holds nothing of it then. Deleting one of them left its entry as
+// read, naming a paragraph id no comment has any more.
+TEST(CommentOperations, DeletingAPlainCommentDropsItsExtendedEntry) {
+  packagetest::TemporaryRoot root;
+  const std::string commentNamespaces =
+      " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+      " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"";
+  const auto comment = [](const char* id, const char* paraId, const char* text) {
+    return std::string("<w:comment w:id=\"") + id + "\" w:author=\"A\"><w:p w14:paraId=\"" + paraId +
+           "\"><w:r><w:t>" + text + "</w:t></w:r></w:p></w:comment>";
+  };
+  packagetest::Package package = packagetest::Package::minimal(
+      "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>one</w:t></w:r><w:commentRangeEnd w:id=\"0\"/>"
+      "<w:r><w:commentReference w:id=\"0\"/></w:r></w:p>"
+      "<w:p><w:commentRangeStart w:id=\"1\"/><w:r><w:t>two</w:t></w:r><w:commentRangeEnd w:id=\"1\"/>"
+      "<w:r><w:commentReference w:id=\"1\"/></w:r></w:p>");
+  package.set("[Content_Types].xml",
+              std::string(packagetest::kContentTypes)
+                  .insert(std::string(packagetest::kContentTypes).size() - std::string("</Types>").size(),
+                          "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+                          "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
+                          "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
+                          "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>"));
+  package.set("word/_rels/document.xml.rels",
+              packagetest::relationshipsPart(
+                  packagetest::relationship("rId1", "comments", "comments.xml") +
+                  "<Relationship Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2011/relationships/"
+                  "commentsExtended\" Target=\"commentsExtended.xml\"/>"));
+  package.set("word/comments.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:comments" +
+                                       commentNamespaces + ">" + comment("0", "6FBB62DA", "first") +
+                                       comment("1", "1D1B4AC4", "second") + "</w:comments>");
+  package.set("word/commentsExtended.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w15:commentsEx "
+              "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\">"
+              "<w15:commentEx w15:paraId=\"6FBB62DA\" w15:done=\"0\"/>"
+              "<w15:commentEx w15:paraId=\"1D1B4AC4\" w15:done=\"0\"/></w15:commentsEx>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  ASSERT_EQ(getComments(document).size(), 2u);
+
+  deleteComment(document, 0);
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  const auto entries = ziptest::entriesOfFile(saved);
+  const auto extended = ziptest::entry(entries, "word/commentsExtended.xml");
+  if (extended) {
+    EXPECT_EQ(extended->find("6FBB62DA"), std::string::npos) << *extended;
+  }
+  const WordDocument again = DocxReader::read(saved);
+  ASSERT_EQ(getComments(again).size(), 1u);
+  EXPECT_EQ(getComments(again)[0].text, "second");
 }
 
 }  // namespace comment_operations_test

@@ -175,6 +175,15 @@ TEST(RunReaderTest, FallbackRunsOfAlternateContent) {
 // A text that stands in the part exactly as read is a view into it; one the
 // parse changed (an entity, a dropped character, a line end, CDATA, a
 // comment, several pieces) is a string of its own, and either reads the same.
+// A run written with its carriage returns in text elements of their own reads back
+// as the text it was written from.
+TEST(RunReaderTest, WrittenCarriageReturnsReadBackAsTheRunsText) {
+  for (const std::string text : {"new line\r\n", "tab\there\nnew line\r\nnext", "\r", "\r\rx", "x\r", " a\r b "}) {
+    const std::string xml = tessaro::Run(text, RunProperties{}).toXML();
+    EXPECT_EQ(read(Fixture(xml)).text, text) << xml;
+  }
+}
+
 TEST(RunReaderTest, TextViewsThePartOnlyWhereItsBytesAreTheText) {
   struct Case {
     std::string xml;
