@@ -1,13 +1,41 @@
 #include "tessaro/models/BodyChild.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 bool operator==(const BlockContentControl& a, const BlockContentControl& b) {
   return a.control == b.control && a.children == b.children;
 }
 
+namespace {
+
+bool isAsRead(const BodyChild& child) {
+  switch (child.kind()) {
+    case BodyChild::Kind::paragraph:
+      return static_cast<bool>(child.asParagraph()->source);
+    case BodyChild::Kind::table:
+      return static_cast<bool>(child.asTable()->source);
+    case BodyChild::Kind::contentControl:
+      return static_cast<bool>(child.asContentControl()->source);
+    case BodyChild::Kind::bookmarkMarker:
+      return static_cast<bool>(child.asBookmarkMarker()->source);
+    case BodyChild::Kind::rawBlockElement:
+      return true;  // never changed in place
+  }
+  return false;
+}
+
+}  // namespace
+
+bool BlockContentControl::holdsContentAsRead() const {
+  const std::optional<std::size_t> read = control.boundAsRead.blocks;
+  return read && *read == children.size() && std::all_of(children.begin(), children.end(), isAsRead);
+}
+
 std::string BlockContentControl::generateXML() const {
-  std::string out = "<w:sdt>" + control.sdt.toSdtPrXML();
+  const bool ownContent = control.boundAsRead.blocks && control.sdt.isBound() && !holdsContentAsRead();
+  std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";
   out += contentXML();

@@ -31,6 +31,9 @@ struct BlockContentControl {
   std::string generateXML() const;
   // The children's XML, as the w:sdtContent holds it.
   std::string contentXML() const;
+  // Whether the blocks of a bound control are those it was read with, each
+  // unchanged.
+  bool holdsContentAsRead() const;
 
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
 };

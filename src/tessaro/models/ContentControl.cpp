@@ -88,6 +88,81 @@ std::string StructuredDocumentTag::toSdtPrXML() const {
 
 namespace {
 
+bool isBindingName(std::string_view name) { return name == "dataBinding"; }
+
+// The end of the tag that starts at `at`, past its '>' (quoted values may
+// hold one); npos when it does not close.
+std::size_t tagEnd(std::string_view xml, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at; i < xml.size(); ++i) {
+    if (quote != 0) {
+      if (xml[i] == quote) quote = 0;
+    } else if (xml[i] == '"' || xml[i] == '\'') {
+      quote = xml[i];
+    } else if (xml[i] == '>') {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+bool StructuredDocumentTag::isBound() const noexcept {
+  return std::any_of(rawChildren.begin(), rawChildren.end(),
+                     [](const RawElement& child) { return isBindingName(child.name); });
+}
+
+StructuredDocumentTag StructuredDocumentTag::withContentOfItsOwn() const {
+  StructuredDocumentTag own = *this;
+  std::erase_if(own.rawChildren,
+                [](const RawElement& child) { return isBindingName(child.name) || child.name == "showingPlcHdr"; });
+  own.showingPlaceholder = false;
+  return own;
+}
+
+std::string openingWithContentOfItsOwn(std::string_view opening) {
+  // Only the control's own properties stand before its w:sdtContent.
+  const std::size_t contentAt = std::min(opening.find("<w:sdtContent"), opening.size());
+  std::string out;
+  std::size_t at = 0;
+  while (at < contentAt) {
+    const std::size_t start = opening.find('<', at);
+    if (start >= contentAt) break;
+    std::string_view rest = opening.substr(start + 1);
+    std::string_view name;
+    for (std::string_view candidate : {"w:dataBinding", "w15:dataBinding", "w:showingPlcHdr"}) {
+      if (rest.starts_with(candidate) && rest.size() > candidate.size() &&
+          std::string_view(" \t\r\n/>").find(rest[candidate.size()]) != std::string_view::npos) {
+        name = candidate;
+      }
+    }
+    std::size_t end = name.empty() ? std::string_view::npos : tagEnd(opening, start);
+    if (end == std::string_view::npos || end > contentAt) {
+      out.append(opening.substr(at, start + 1 - at));
+      at = start + 1;
+      continue;
+    }
+    if (opening[end - 2] != '/') {
+      // An element with an end tag: it goes whole.
+      const std::string close = "</" + std::string(name) + ">";
+      const std::size_t closing = opening.find(close, end);
+      if (closing == std::string_view::npos || closing + close.size() > contentAt) {
+        out.append(opening.substr(at, start + 1 - at));
+        at = start + 1;
+        continue;
+      }
+      end = closing + close.size();
+    }
+    out.append(opening.substr(at, start - at));
+    at = end;
+  }
+  out.append(opening.substr(at));
+  return out;
+}
+
+namespace {
+
 ContentControl makeControl(SDTType type, std::optional<std::string> tag, std::optional<std::string> alias,
                            std::string content, std::optional<std::string> placeholder) {
   ContentControl c;
@@ -123,7 +198,9 @@ ContentControl ContentControl::picture(std::optional<std::string> tag, std::opti
 std::string ContentControl::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string ContentControl::generateXML() const {
-  std::string out = "<w:sdt>" + sdt.toSdtPrXML() + endProperties.value_or("") + "<w:sdtContent>";
+  const bool ownContent = boundAsRead.runs && *boundAsRead.runs != content && sdt.isBound();
+  std::string out = "<w:sdt>" + (ownContent ? sdt.withContentOfItsOwn() : sdt).toSdtPrXML() +
+                    endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {
     out += content;
   } else if (!content.empty()) {

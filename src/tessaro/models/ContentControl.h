@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -58,8 +59,32 @@ struct StructuredDocumentTag {
 
   std::string toSdtPrXML() const;
 
+  // Whether a kept w:dataBinding ties the content to a data store.
+  bool isBound() const noexcept;
+  // The properties for content of the control's own, unlike what it was
+  // read with: Word shows a bound control's stored value instead of its
+  // content, and placeholder content as the placeholder, so neither the
+  // binding nor the placeholder flag may stay.
+  StructuredDocumentTag withContentOfItsOwn() const;
+
   friend bool operator==(const StructuredDocumentTag&, const StructuredDocumentTag&) = default;
 };
+
+// What a bound control held as read, to tell at writing whether its content
+// is still what the binding showed: the run-level content of an inline
+// control, the count of blocks of a block control. Provenance, not content:
+// a read control and its rebuilt twin are equal.
+struct BoundContentAsRead {
+  std::optional<std::string> runs{};
+  std::optional<std::size_t> blocks{};
+
+  friend bool operator==(const BoundContentAsRead&, const BoundContentAsRead&) noexcept { return true; }
+};
+
+// The opening of a control (from <w:sdt> through <w:sdtContent>) as read,
+// with its w:dataBinding and w:showingPlcHdr left out: the properties of a
+// control kept as its halves whose content changed.
+std::string openingWithContentOfItsOwn(std::string_view opening);
 
 // A content control held by a paragraph: an inline w:sdt whose content is
 // run-level. (A block control keeps its properties here too, but the package
@@ -80,6 +105,8 @@ struct ContentControl {
   std::optional<std::string> endProperties{};
   // The element as read; written back while unchanged.
   SourceText source{};
+  // Held for a bound control only.
+  BoundContentAsRead boundAsRead{};
 
   static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
                                  std::string content, std::optional<std::string> placeholder = std::nullopt);

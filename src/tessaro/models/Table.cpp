@@ -94,13 +94,31 @@ std::string gridXML(const Table& table) {
   return out;
 }
 
+// Whether a bound control kept as its halves, opening at entry `opening`,
+// wraps nodes changed since reading: its binding then no longer shows them.
+template <typename T>
+bool boundAroundChanges(const NodeList<T>& list, std::size_t opening) {
+  if (NodeList<T>::keptOf(list.entries()[opening])->xml.find("dataBinding") == std::string::npos) return false;
+  const std::optional<std::size_t> closing = list.closingOf(opening);
+  if (!closing) return false;
+  for (std::size_t i = opening + 1; i < *closing; ++i) {
+    const auto* node = std::get_if<Shared<T>>(&list.entries()[i]);
+    if (node && !(*node)->source) return true;
+  }
+  return false;
+}
+
 template <typename T>
 void appendChildren(std::string& out, const NodeList<T>& list) {
-  for (const auto& entry : list.entries()) {
-    if (const auto* node = std::get_if<Shared<T>>(&entry)) {
+  const auto& entries = list.entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (const auto* node = std::get_if<Shared<T>>(&entries[i])) {
       out += (*node)->toXML();
+    } else if (const RawElement* kept = NodeList<T>::keptOf(entries[i]);
+               isControlOpening(*kept) && boundAroundChanges(list, i)) {
+      out += openingWithContentOfItsOwn(kept->xml);
     } else {
-      out += NodeList<T>::keptOf(entry)->xml;
+      out += kept->xml;
     }
   }
 }

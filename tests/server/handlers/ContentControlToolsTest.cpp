@@ -1050,3 +1050,102 @@ TEST(ContentControlAroundRowsCorpusTest, ListingAndDetailsSurviveASave) {
 
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+namespace bound {
+
+// Controls bound to the core properties, as Word's cover pages hold them:
+// an inline one showing its placeholder, a block one and one around a cell.
+std::string binding(const std::string& property) {
+  return R"(<w:dataBinding w:prefixMappings="xmlns:ns0='http://purl.org/dc/elements/1.1/' )"
+         R"(xmlns:ns1='http://schemas.openxmlformats.org/package/2006/metadata/core-properties'" )"
+         R"(w:xpath="/ns1:coreProperties[1]/ns0:)" +
+         property + R"([1]" w:storeItemID="{6C3C8BC8-F283-45AE-878A-BAB7291924A1}"/>)";
+}
+const std::string kInlineProperties = R"(<w:sdtPr><w:alias w:val="Title"/><w:id w:val="1"/><w:showingPlcHdr/>)" +
+                                      binding("title") + "<w:text/></w:sdtPr>";
+const std::string kBlockProperties =
+    R"(<w:sdtPr><w:alias w:val="Author"/><w:id w:val="2"/>)" + binding("creator") + "<w:text/></w:sdtPr>";
+const std::string kCellProperties =
+    R"(<w:sdtPr><w:alias w:val="Subject"/><w:id w:val="3"/>)" + binding("subject") + "<w:text/></w:sdtPr>";
+const std::string kBody =
+    R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r><w:sdt>)" + kInlineProperties +
+    "<w:sdtContent><w:r><w:t>Old title</w:t></w:r></w:sdtContent></w:sdt></w:p>"
+    "<w:sdt>" + kBlockProperties + "<w:sdtContent><w:p><w:r><w:t>Old author</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+    R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/></w:tblGrid><w:tr><w:sdt>)" + kCellProperties +
+    "<w:sdtContent><w:tc><w:p><w:r><w:t>Old subject</w:t></w:r></w:p></w:tc></w:sdtContent></w:sdt></w:tr></w:tbl>"
+    "<w:p><w:r><w:t>Elsewhere</w:t></w:r></w:p>";
+
+// The w:sdtPr of the control with the alias, as saved.
+std::string savedProperties(const std::string& xml, const std::string& alias) {
+  const std::size_t at = xml.rfind("<w:sdtPr>", xml.find("<w:alias w:val=\"" + alias + "\"/>"));
+  if (at == std::string::npos) return "";
+  const std::size_t end = xml.find("</w:sdtPr>", at);
+  return end == std::string::npos ? "" : xml.substr(at, end + 10 - at);
+}
+
+// Word and LibreOffice show a bound control's stored value, not its content:
+// a control whose text a tool changed is saved without its binding (nor the
+// placeholder flag), so the new text is what opens; one whose content is
+// as read keeps its properties byte for byte.
+TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) {
+  const std::string inlineOwn = R"(<w:sdtPr><w:alias w:val="Title"/><w:id w:val="1"/><w:text/></w:sdtPr>)";
+  const std::string blockOwn = R"(<w:sdtPr><w:alias w:val="Author"/><w:id w:val="2"/><w:text/></w:sdtPr>)";
+  const std::string cellOwn = R"(<w:sdtPr><w:alias w:val="Subject"/><w:id w:val="3"/><w:text/></w:sdtPr>)";
+  const struct {
+    const char* name;
+    bool tracked;
+    std::vector<std::pair<const char*, const char*>> calls;  // tool, arguments after the doc id
+    const char* shown;                                        // in the saved text
+    std::string title, author, subject;                       // each control's saved w:sdtPr
+  } cases[] = {
+      {"inline, its text set", false, {{"update_content_control_text", R"("id":1,"text":"New title")"}},
+       "New title", inlineOwn, kBlockProperties, kCellProperties},
+      {"inline, its text replaced", false,
+       {{"replace_text", R"("find":"Old title","replace":"New title")"}}, "New title", inlineOwn,
+       kBlockProperties, kCellProperties},
+      {"inline, its XML replaced", false,
+       {{"replace_content_control_content", R"("id":1,"content_xml":"<w:r><w:t>New title</w:t></w:r>")"}},
+       "New title", inlineOwn, kBlockProperties, kCellProperties},
+      {"block, its text set", false, {{"update_content_control_text", R"("id":2,"text":"New author")"}},
+       "New author", kInlineProperties, blockOwn, kCellProperties},
+      {"block, its paragraph updated", false, {{"update_paragraph", R"("index":1,"text":"New author")"}},
+       "New author", kInlineProperties, blockOwn, kCellProperties},
+      {"block, a tracked replacement", true,
+       {{"replace_text", R"("find":"Old author","replace":"New author")"}}, "New author", kInlineProperties,
+       blockOwn, kCellProperties},
+      {"cell, its text updated", false,
+       {{"update_cell", R"("table_index":0,"row":0,"col":0,"text":"New subject")"}}, "New subject",
+       kInlineProperties, kBlockProperties, cellOwn},
+      {"cell, its control's text set", false, {{"update_content_control_text", R"("id":3,"text":"New subject")"}},
+       "New subject", kInlineProperties, kBlockProperties, cellOwn},
+      {"cell, a tracked update", true,
+       {{"update_cell", R"("table_index":0,"row":0,"col":0,"text":"New subject")"}}, "New subject",
+       kInlineProperties, kBlockProperties, cellOwn},
+      {"text beside the inline control and elsewhere", false,
+       {{"replace_text", R"("find":"Lead","replace":"First")"},
+        {"replace_text", R"("find":"Elsewhere","replace":"Later")"}},
+       "Later", kInlineProperties, kBlockProperties, kCellProperties},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(kBody));
+    if (c.tracked) h.ok("enable_track_changes", R"({"doc_id":"d","author":"A"})");
+    for (const auto& [tool, args] : c.calls) h.ok(tool, std::string(R"({"doc_id":"d",)") + args + "}");
+    const std::string saved = h.dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    const std::string xml =
+        tessaro::ziptest::entry(tessaro::ziptest::entriesOfFile(saved), "word/document.xml").value_or("");
+    EXPECT_EQ(savedProperties(xml, "Title"), c.title);
+    EXPECT_EQ(savedProperties(xml, "Author"), c.author);
+    EXPECT_EQ(savedProperties(xml, "Subject"), c.subject);
+    const std::string text = h.ok("get_text", R"({"source_path":)" + testing::quoted(saved) + "}");
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+  }
+}
+
+}  // namespace bound
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
