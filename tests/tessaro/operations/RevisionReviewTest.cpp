@@ -821,6 +821,19 @@ TEST(RevisionReview, AnAdditionHoldingOnlyADeletionSettlesAllAfterEditsBeforeIt)
   }
 }
 
+// Each change settled one by one in `order`; an id no longer listed (settled
+// with another) is skipped.
+WordDocument settledInOrder(const WordDocument& read, const std::vector<std::int64_t>& order, bool accept) {
+  WordDocument each = read;
+  for (const std::int64_t id : order) {
+    const std::vector<std::int64_t> listed = listedIds(each);
+    if (std::find(listed.begin(), listed.end(), id) == listed.end()) continue;
+    if (accept) acceptRevision(each, id);
+    else rejectRevision(each, id);
+  }
+  return each;
+}
+
 // A change kept whole as read (a deletion inside a move away) leaves plain
 // runs once every change is settled: the paragraph's text, which counts and
 // searches read, is what a reopening of the saved file reads.
@@ -850,13 +863,7 @@ TEST(RevisionReview, AChangeKeptWholeLeavesRunsTheTextShows) {
     std::vector<std::int64_t> order{5, 6, 7};
     do {
       SCOPED_TRACE(::testing::PrintToString(order));
-      WordDocument each = read;
-      for (const std::int64_t id : order) {
-        const std::vector<std::int64_t> listed = listedIds(each);
-        if (std::find(listed.begin(), listed.end(), id) == listed.end()) continue;
-        if (accept) acceptRevision(each, id);
-        else rejectRevision(each, id);
-      }
+      const WordDocument each = settledInOrder(read, order, accept);
       EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
       EXPECT_EQ(texts(each), texts(document));
     } while (std::next_permutation(order.begin(), order.end()));
@@ -931,13 +938,7 @@ TEST(RevisionReview, EveryOrderOfSettlingEndsWhereSettlingAllEnds) {
       ASSERT_FALSE(order.empty());
       do {
         SCOPED_TRACE(::testing::PrintToString(order));
-        WordDocument each = read;
-        for (const std::int64_t id : order) {
-          const std::vector<std::int64_t> listed = listedIds(each);
-          if (std::find(listed.begin(), listed.end(), id) == listed.end()) continue;
-          if (accept) acceptRevision(each, id);
-          else rejectRevision(each, id);
-        }
+        const WordDocument each = settledInOrder(read, order, accept);
         EXPECT_EQ(listedIds(each), std::vector<std::int64_t>{});
         EXPECT_EQ(blocks(each), blocks(all));
       } while (std::next_permutation(order.begin(), order.end()));
