@@ -196,9 +196,7 @@ bool paragraphFollows(const std::vector<BodyChild>& children, std::size_t at) {
   for (std::size_t next = at + 1; next < children.size(); ++next) {
     const BodyChild& child = children[next];
     if (child.asParagraph()) return true;
-    if (child.asBookmarkMarker()) continue;
-    const RawElement* kept = child.asRawBlockElement();
-    if (!kept || !keptBlockParagraphs(*kept).empty()) return false;
+    if (!letsParagraphRunOn(child)) return false;
   }
   return false;
 }
@@ -562,6 +560,16 @@ void appendShownText(const std::vector<BodyChild>& children, std::string& out) {
       }
     }
   }
+}
+
+bool runsOnIntoNext(const Paragraph& paragraph) {
+  return markDeleted(paragraph) && textBoxParagraphs(paragraph).empty();
+}
+
+bool letsParagraphRunOn(const BodyChild& child) {
+  if (child.asBookmarkMarker()) return true;
+  const RawElement* kept = child.asRawBlockElement();
+  return kept && keptBlockParagraphs(*kept).empty();
 }
 
 std::string trimmedDocumentText(std::string text, bool wellFormed) {

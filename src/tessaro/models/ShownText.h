@@ -97,8 +97,18 @@ std::string shownText(const Paragraph& paragraph);
 void appendShownText(const Table& table, std::string& out);
 
 // Every block's shown text followed by a line feed, page breaks as line feeds;
-// the paragraphs of a paragraph's text boxes follow it, each as a line.
+// the paragraphs of a paragraph's text boxes follow it, each as a line. A
+// paragraph that runs on (below) has no line feed when a paragraph of the
+// same list follows it.
 void appendShownText(const std::vector<BodyChild>& children, std::string& out);
+
+// Whether the paragraph runs on into the next in the text as it stands: its
+// mark was deleted (or moved away) under tracking, and no text box reads
+// after it.
+bool runsOnIntoNext(const Paragraph& paragraph);
+// Whether the block shows nothing and lets a paragraph before it run on past
+// it (a bookmark marker, a kept element without paragraphs).
+bool letsParagraphRunOn(const BodyChild& child);
 
 // The body's shown text as the document's text: white space trimmed from
 // both ends (line breaks are white space), a trimmed text re-encoded as

@@ -751,34 +751,77 @@ WordDocument DocxReader::readLeavingBody(const std::string& path, std::optional<
   return readPackage(path, nullptr, ReadScope::full, BodyReading::inPieces, &body, &beside);
 }
 
+namespace {
+
+// What the text of a stretch of the body leaves to the stretches around it:
+// a paragraph that runs on into the next (its mark deleted under tracking)
+// loses its line feed when the next block that shows anything is a
+// paragraph, in its own stretch or in a later one.
+struct StretchEnds {
+  bool shown = false;                // a block in it showed something
+  bool startsWithParagraph = false;  // the first such block is a paragraph
+  bool endsRunningOn = false;        // its text ends with the line feed of one that runs on
+
+  // A block that shows something is met, a paragraph or not, its text put in
+  // after `at`: the line feed of one before it that runs on goes.
+  void meet(bool paragraph, std::string& text, std::size_t at) {
+    if (!shown) {
+      shown = true;
+      startsWithParagraph = paragraph;
+    } else if (endsRunningOn && paragraph && at > 0 && text[at - 1] == '\n') {
+      text.erase(at - 1, 1);
+    }
+    endsRunningOn = false;
+  }
+};
+
+}  // namespace
+
 std::string DocxReader::readText(const std::string& path) {
   std::optional<reader::BodyBlockStream> body;
   // Each stretch's text is taken a block at a time and the block dropped at
   // once: the body's model is never held whole. The body is read beside
   // the parts read after the styles.
   std::vector<std::string> stretches;
+  std::vector<StretchEnds> ends;
   // Whether each stretch's text is valid UTF-8, checked on its own thread
   // as it is made rather than once over the whole text after.
   std::vector<char> wellFormed;
   bool unstreamable = false;
   WordDocument frame = readLeavingBody(path, body, [&](const reader::BodyBlockStream& stream) {
     stretches.resize(stream.stretchesSideBySide());
+    ends.assign(stretches.size(), StretchEnds{});
     wellFormed.assign(stretches.size(), 1);
     try {
       // A plain paragraph or table gives its text straight from its XML, the
       // same text its model would give; any other block is read into its model.
       stream.forEachSideBySide(
-          [&stretches, &wellFormed](std::size_t k, reader::ParsedBody& block) {
+          [&stretches, &ends, &wellFormed](std::size_t k, reader::ParsedBody& block) {
             std::string& text = stretches[k];
             const std::size_t start = text.size();
+            const auto shows = [](const BodyChild& child) { return !letsParagraphRunOn(child); };
+            const auto first = std::find_if(block.children.begin(), block.children.end(), shows);
+            if (first != block.children.end()) ends[k].meet(first->asParagraph() != nullptr, text, start);
+            const std::size_t from = text.size();
             appendShownText(block.children, text);
-            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+            const auto last = std::find_if(block.children.rbegin(), block.children.rend(), shows);
+            if (last != block.children.rend()) {
+              const Paragraph* paragraph = last->asParagraph();
+              ends[k].endsRunningOn = paragraph && runsOnIntoNext(*paragraph);
+            }
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(std::min(start, from)))) wellFormed[k] = 0;
           },
-          [&stretches, &wellFormed](std::size_t k, const XMLPart& part, pugi::xml_node element) {
+          [&stretches, &ends, &wellFormed](std::size_t k, const XMLPart& part, pugi::xml_node element) {
             std::string& text = stretches[k];
             const std::size_t start = text.size();
             if (!reader::appendPlainBlockText(part, element, text)) return false;
-            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(start))) wellFormed[k] = 0;
+            // A plain paragraph's mark stands (the plain walk leaves one that
+            // was deleted to the model).
+            const bool paragraph = std::string_view(element.name()) == "w:p";
+            const std::size_t before = text.size();
+            ends[k].meet(paragraph, text, start);
+            const std::size_t from = start - (before - text.size());
+            if (wellFormed[k] && !isValidUtf8(std::string_view(text).substr(from))) wellFormed[k] = 0;
             return true;
           });
     } catch (const reader::BodyBlockStream::Unstreamable&) {
@@ -791,7 +834,12 @@ std::string DocxReader::readText(const std::string& path) {
   for (const std::string& stretch : stretches) size += stretch.size();
   std::string text = std::move(stretches.front());
   text.reserve(size);
+  bool runningOn = ends.front().endsRunningOn;
   for (std::size_t k = 1; k < stretches.size(); ++k) {
+    if (ends[k].shown) {
+      if (runningOn && ends[k].startsWithParagraph && !text.empty() && text.back() == '\n') text.pop_back();
+      runningOn = ends[k].endsRunningOn;
+    }
     text += stretches[k];
     std::string().swap(stretches[k]);
   }

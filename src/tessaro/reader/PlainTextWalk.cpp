@@ -86,6 +86,8 @@ bool appendPlainParagraphChildren(const XMLPart& part, pugi::xml_node p, std::st
       if (plainWalkHasElementChild(child)) return false;
     } else if (name != "w:pPr") {
       return false;
+    } else if (pugi::xml_node mark = child.child("w:rPr"); mark && (mark.child("w:del") || mark.child("w:moveFrom"))) {
+      return false;  // a deleted mark runs the paragraph on into the next: the model's reading knows
     }
   }
   return true;

@@ -702,6 +702,40 @@ TEST_F(DocxReaderTest, ADamagedEntryIsRefusedAsWhenCheckedBeforeReading) {
   }
 }
 
+// A paragraph whose mark was deleted under tracking runs on into the next
+// paragraph in the text as it stands: read in stretches a block at a time,
+// the text joins it as the whole read does, within a stretch and across
+// the cut between two, past a bookmark, never into a table.
+TEST_F(DocxReaderTest, TheTextReadInStretchesRunsADeletedMarkOnAsTheWholeReadDoes) {
+  const std::string by = R"( w:author="A" w:date="2024-01-01T00:00:00Z")";
+  const auto marked = [&](const char* mark, int id, const std::string& text) {
+    return "<w:p><w:pPr><w:rPr><w:" + std::string(mark) + " w:id=\"" + std::to_string(id) + "\"" + by +
+           "/></w:rPr></w:pPr><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string table = "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+                            paragraph("cell") + "</w:tc></w:tr></w:tbl>";
+  std::string body;
+  int id = 1;
+  // About 2 MB of body: read in several stretches side by side.
+  for (int i = 0; i < 4000; ++i) {
+    const std::string n = std::to_string(i);
+    body += marked("del", id++, "del" + n) + paragraph("next" + n);
+    body += marked("del", id++, "mark" + n) + "<w:bookmarkStart w:id=\"" + n + "\" w:name=\"b" + n +
+            "\"/><w:bookmarkEnd w:id=\"" + n + "\"/>" + paragraph("past" + n);
+    body += marked("moveFrom", id++, "moved" + n) + table;
+    body += paragraph(std::string(120, 'x'));
+  }
+  body += marked("del", id++, "last");
+  const fs::path path = root_.input("joined.docx");
+  Package::minimal(body).writeTo(path);
+  const std::string whole = DocxReader::read(path.string()).getText();
+  EXPECT_EQ(DocxReader::readText(path.string()), whole);
+  EXPECT_NE(whole.find("del0next0\n"), std::string::npos);
+  EXPECT_NE(whole.find("mark3999past3999\n"), std::string::npos);
+  EXPECT_NE(whole.find("moved7\ncell"), std::string::npos);
+  EXPECT_TRUE(whole.ends_with("last"));
+}
+
 // The text of a file is read from the body beside the parts after the
 // styles, yet what it fails with is what the whole read fails with, and a
 // damaged entry still wins over a body that fails.
