@@ -222,7 +222,7 @@ void appendCellShown(const TableCell& cell, std::string& out) {
     if (!block.empty() && block.back() == '\n') block.pop_back();
     out += block;
     const Paragraph* p = child.asParagraph();
-    joined = p && markDeleted(*p) && paragraphFollows(cell.children, i) && textBoxParagraphs(*p).empty();
+    joined = p && runsOnIntoNext(*p) && paragraphFollows(cell.children, i);
   }
 }
 

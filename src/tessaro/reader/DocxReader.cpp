@@ -799,13 +799,19 @@ std::string DocxReader::readText(const std::string& path) {
           [&stretches, &ends, &wellFormed](std::size_t k, reader::ParsedBody& block) {
             std::string& text = stretches[k];
             const std::size_t start = text.size();
-            const auto shows = [](const BodyChild& child) { return !letsParagraphRunOn(child); };
-            const auto first = std::find_if(block.children.begin(), block.children.end(), shows);
-            if (first != block.children.end()) ends[k].meet(first->asParagraph() != nullptr, text, start);
+            // The first and last children that show anything (a block is
+            // mostly one child: each is looked at once).
+            const BodyChild* first = nullptr;
+            const BodyChild* last = nullptr;
+            for (const BodyChild& child : block.children) {
+              if (letsParagraphRunOn(child)) continue;
+              if (first == nullptr) first = &child;
+              last = &child;
+            }
+            if (first != nullptr) ends[k].meet(first->asParagraph() != nullptr, text, start);
             const std::size_t from = text.size();
             appendShownText(block.children, text);
-            const auto last = std::find_if(block.children.rbegin(), block.children.rend(), shows);
-            if (last != block.children.rend()) {
+            if (last != nullptr) {
               const Paragraph* paragraph = last->asParagraph();
               ends[k].endsRunningOn = paragraph && runsOnIntoNext(*paragraph);
             }
