@@ -27,12 +27,17 @@
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
+#include "tessaro/operations/BlockParagraphScan.h"
 #include "tessaro/operations/ChangePick.h"
+#include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/RunReader.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
@@ -1748,8 +1753,98 @@ std::vector<ListedChange> listChanges(const WordDocument& document) {
   return listed;
 }
 
-void acceptRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, true); }
-void rejectRevision(WordDocument& document, std::int64_t revisionId) { settleOne(document, revisionId, false); }
+namespace {
+
+// The comments and notes the body's runs refer to, by the ids their
+// reference marks name.
+struct BodyReferences {
+  std::set<std::int64_t> comments;
+  std::set<std::int64_t> footnotes;
+  std::set<std::int64_t> endnotes;
+
+  static BodyReferences of(const WordDocument& document) {
+    BodyReferences found;
+    const auto read = [](const RawElement& element, std::string_view tag, std::set<std::int64_t>& into) {
+      if (const auto id = rawAttributeValueOf(element.xml, tag, "w:id")) {
+        if (const auto number = parseInt64(*id)) into.insert(*number);
+      }
+    };
+    const auto runsOf = [&](const Run& run) {
+      if (!run.rawElements) return;
+      for (const RawElement& element : *run.rawElements) {
+        if (element.name == "commentReference") read(element, "w:commentReference", found.comments);
+        else if (element.name == "footnoteReference") read(element, "w:footnoteReference", found.footnotes);
+        else if (element.name == "endnoteReference") read(element, "w:endnoteReference", found.endnotes);
+      }
+    };
+    const auto look = [&](const Paragraph& paragraph) {
+      for (const ParagraphChild& child : paragraph.children) {
+        if (const Run* run = child.asRun()) runsOf(*run);
+      }
+      return false;
+    };
+    for (const BodyChild& child : document.body.children.get()) anyParagraphIn(child, look);
+    return found;
+  }
+};
+
+// Whether a settle may take away what a comment or a note hangs on.
+bool holdsReferencedContent(const WordDocument& document) {
+  return !document.comments->comments.empty() || !document.footnotes.notes.empty() ||
+         !document.endnotes.notes.empty();
+}
+
+// A settle that took away the last reference of a comment or a note (a
+// deletion of it accepted, an insertion of it rejected) takes the comment
+// or the note with it, as Word does: one left without it is shown nowhere.
+template <typename Settle>
+void settlingReferences(WordDocument& document, Settle&& settle) {
+  std::optional<BodyReferences> before;
+  if (holdsReferencedContent(document)) before = BodyReferences::of(document);
+  const auto follow = [&] {
+    if (!before) return;
+    const BodyReferences after = BodyReferences::of(document);
+    for (const std::int64_t id : before->comments) {
+      const auto& list = document.comments->comments;
+      if (after.comments.contains(id) ||
+          std::none_of(list.begin(), list.end(), [&](const Comment& c) { return c.id == id; })) {
+        continue;
+      }
+      deleteComment(document, id);
+    }
+    for (const std::int64_t id : before->footnotes) {
+      const auto& notes = document.footnotes.notes;
+      if (!after.footnotes.contains(id) &&
+          std::any_of(notes.begin(), notes.end(), [&](const Note& n) { return n.id == id; })) {
+        deleteFootnote(document, id);
+      }
+    }
+    for (const std::int64_t id : before->endnotes) {
+      const auto& notes = document.endnotes.notes;
+      if (!after.endnotes.contains(id) &&
+          std::any_of(notes.begin(), notes.end(), [&](const Note& n) { return n.id == id; })) {
+        deleteEndnote(document, id);
+      }
+    }
+  };
+  try {
+    settle();
+  } catch (const RevisionError&) {
+    // What settled before the failure stays, and so does what follows from it.
+    follow();
+    throw;
+  }
+  follow();
+}
+
+}  // namespace
+
+void acceptRevision(WordDocument& document, std::int64_t revisionId) {
+  settlingReferences(document, [&] { settleOne(document, revisionId, true); });
+}
+void rejectRevision(WordDocument& document, std::int64_t revisionId) {
+  settlingReferences(document, [&] { settleOne(document, revisionId, false); });
+}
 
 AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   // Looked at once; the listing and every walk after it pass over the
@@ -1760,24 +1855,28 @@ AllChangesSettled settleAllChanges(WordDocument& document, bool accept) {
   // without making the listing's rows.
   forEachUnrecordedChange(document, &stories, [&](const MetChange& change) { report.settles += change.unknown ? 0 : 1; });
   // The records the listing shows are counted by the pass, before it settles any.
-  report.failed = resolveAll(document, accept, stories, &report.settles);
+  settlingReferences(document, [&] { report.failed = resolveAll(document, accept, stories, &report.settles); });
   report.unsettled = unsettledChanges(document, &stories);
   return report;
 }
 
-void tryAcceptAllRevisions(WordDocument& document) { resolveAll(document, true); }
-void tryRejectAllRevisions(WordDocument& document) { resolveAll(document, false); }
+void tryAcceptAllRevisions(WordDocument& document) {
+  settlingReferences(document, [&] { resolveAll(document, true); });
+}
+void tryRejectAllRevisions(WordDocument& document) {
+  settlingReferences(document, [&] { resolveAll(document, false); });
+}
 
 void acceptAllRevisions(WordDocument& document) {
   try {
-    resolveAll(document, true);
+    tryAcceptAllRevisions(document);
   } catch (const RevisionError&) {
     // Dropped by design: the changes that succeeded stay.
   }
 }
 void rejectAllRevisions(WordDocument& document) {
   try {
-    resolveAll(document, false);
+    tryRejectAllRevisions(document);
   } catch (const RevisionError&) {
     // Dropped by design: the changes that succeeded stay.
   }
