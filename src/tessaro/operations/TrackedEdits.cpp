@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -108,16 +111,159 @@ void placeRun(Paragraph& paragraph, std::int64_t position, Run added, bool atEnd
   placeRunAtGap(paragraph, runGapAt(paragraph, position, atEnd), std::move(added));
 }
 
-// Marks the characters [start, end) (validated) with `id` and returns them.
-std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id) {
+// Whether the run holds a part of a complex field: a field character or its code.
+bool holdsFieldPart(const Run& run) {
+  if (!run.rawElements) return false;
+  return std::any_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+    return e.name == "fldChar" || e.name == "instrText" || e.name == "delInstrText";
+  });
+}
+
+// Whether a move may put the run a second time at its target: it names
+// nothing of its own, unlike a comment's or a note's reference, a picture
+// with its drawing id, an object or a shape, which would stand twice.
+bool copiesFreely(const Run& run) {
+  if (run.drawing) return false;
+  if (!run.rawElements) return true;
+  return std::all_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+    static constexpr std::string_view kFree[] = {"fldChar", "instrText", "tab", "ptab", "br", "cr", "sym",
+                                                 "noBreakHyphen", "softHyphen", "lastRenderedPageBreak"};
+    return std::find(std::begin(kFree), std::end(kFree), e.name) != std::end(kFree);
+  });
+}
+
+// The runs that show no text (field characters and codes, comment and note
+// references, pictures, symbols, tabs, breaks) standing strictly inside
+// [start, end), by children index: Word's deletion of a selection wraps
+// every run in it, so the change stays one around them; one left out would
+// part it in two. A complex field whose begin or end lies outside the range
+// (or outside the paragraph) keeps its characters and code: half a field is
+// a broken one. For a move, only what may stand twice (see copiesFreely).
+std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove) {
+  const std::vector<ParagraphChild>& children = paragraph.children;
+  std::vector<bool> inside(children.size(), false);
+  const RemovedRuns removed(paragraph.extras->revisions);
+  std::int64_t s = 0;
+  bool anyField = false;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Run* run = children[i].asRun();
+    if (!run || removed.holds(*run)) continue;
+    if (!run->text.empty()) {
+      s += text::characterCount(run->text);
+      continue;
+    }
+    const bool plain = !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
+    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run));
+    anyField = anyField || (inside[i] && holdsFieldPart(*run));
+  }
+  if (!anyField) return inside;
+  // Each field's runs (begin to end, nested fields inside it too) go only when all of them are inside.
+  std::vector<bool> whole;
+  std::vector<std::size_t> open;
+  std::vector<std::pair<std::size_t, std::vector<std::size_t>>> parts;  // a run and the fields it is part of
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Run* run = children[i].asRun();
+    if (!run || !holdsFieldPart(*run)) continue;
+    std::vector<std::size_t> of(open);
+    bool orphan = false;
+    for (const RawElement& element : *run->rawElements) {
+      if (element.name != "fldChar") {
+        orphan = orphan || open.empty();
+        continue;
+      }
+      const std::string_view tag = std::string_view(element.xml).substr(0, element.xml.find('>'));
+      const std::string_view type = rawAttributeValue(tag, "w:fldCharType").value_or("");
+      if (type == "begin") {
+        open.push_back(whole.size());
+        whole.push_back(inside[i]);
+        of.push_back(open.back());
+      } else if (open.empty()) {
+        orphan = true;
+      } else {
+        whole[open.back()] = whole[open.back()] && inside[i];
+        if (type == "end") open.pop_back();
+      }
+    }
+    if (orphan) inside[i] = false;
+    parts.emplace_back(i, std::move(of));
+  }
+  for (const std::size_t unended : open) whole[unended] = false;
+  for (const auto& [i, of] : parts) {
+    if (!std::all_of(of.begin(), of.end(), [&](std::size_t f) { return whole[f]; })) inside[i] = false;
+  }
+  return inside;
+}
+
+// A field's code in a deleted run is deleted code (w:delInstrText), as a
+// deleted run's text is deleted text; rejecting the deletion turns it back.
+void deleteFieldCode(Run& run) {
+  if (!run.rawElements) return;
+  if (std::none_of(run.rawElements->begin(), run.rawElements->end(),
+                   [](const RawElement& e) { return e.name == "instrText"; })) {
+    return;
+  }
+  std::vector<RawElement> elements = *run.rawElements;
+  for (RawElement& element : elements) {
+    if (element.name != "instrText") continue;
+    for (const std::string_view tag : {std::string_view("<w:instrText"), std::string_view("</w:instrText")}) {
+      if (const auto at = element.xml.find(tag); at != std::string::npos) {
+        element.xml.replace(at, tag.size(), tag[1] == '/' ? "</w:delInstrText" : "<w:delInstrText");
+      }
+    }
+    element.name = "delInstrText";
+  }
+  run.rawElements = std::move(elements);
+}
+
+// What a range marked as moved away holds, in order, for the move's target:
+// its text, and between the text the runs without text it took (a copy of
+// each, unmarked).
+struct MovedContent {
+  std::string text;
+  std::vector<Run> runs;
+};
+
+// Marks the characters [start, end) (validated) with `id` and returns them:
+// the runs showing no text inside the range (see enclosedRuns) go with
+// them. A move (`moved` given) collects what it took there.
+std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
+                      MovedContent* moved = nullptr) {
+  const std::vector<bool> enclosed = enclosedRuns(paragraph, start, end, moved != nullptr);
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 2);
   std::string marked;
+  std::string pending;  // moved text not yet in a run of the target
+  const auto flush = [&] {
+    if (!moved || pending.empty()) return;
+    moved->runs.emplace_back(std::move(pending), RunProperties{});
+    pending.clear();
+  };
   std::int64_t s = 0;
   // Read before the children move: the records stay as they are meanwhile.
   const RemovedRuns removed(paragraph.extras->revisions);
-  for (ParagraphChild& child : paragraph.children) {
+  for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
+    ParagraphChild& child = paragraph.children[i];
     const Run* run = child.asRun();
+    if (enclosed[i]) {
+      Run copy = *run;
+      copy.dropSources();
+      if (moved) {
+        flush();
+        Run twin = copy;
+        twin.revisionId.reset();
+        if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
+          twin.extras.edit().additionRevisionId.reset();
+          twin.extras.edit().formatChangeRevisionId.reset();
+        }
+        moved->runs.push_back(std::move(twin));
+      } else {
+        deleteFieldCode(copy);
+      }
+      if (run->revisionId) copy.extras.edit().additionRevisionId = run->revisionId;
+      copy.revisionId = id;
+      rebuilt.emplace_back(std::move(copy));
+      continue;
+    }
     // Text already deleted or moved away is neither counted nor marked again.
     if (!run || run->text.empty() || removed.holds(*run)) {
       rebuilt.push_back(std::move(child));
@@ -131,6 +277,7 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       const std::int64_t to = std::min(end, e) - s;
       std::string inside = text::characterSlice(run->text, from, to - from);
       marked += inside;
+      pending += inside;
       const std::pair<bool, bool> open{from == 0 && start < s, s + to == e && end > e};
       for (auto& piece : cut(*run, {{leading(run->text, from), std::nullopt},
                                     {std::move(inside), id, open},
@@ -140,7 +287,9 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
     }
     s = e;
   }
+  flush();
   paragraph.children = std::move(rebuilt);
+  if (moved) moved->text = marked;
   return marked;
 }
 
@@ -298,15 +447,24 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   const Revision::Date when = dateOrNow(date);
 
   // Moving nothing away writes no move-from (the move-to stands, empty).
-  std::string moved;
+  MovedContent moved;
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
-    moved = markRange(from, fromStart, fromEnd, fromId);
-    record(document, from, Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved, std::nullopt, when));
+    markRange(from, fromStart, fromEnd, fromId, &moved);
+    record(document, from,
+           Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved.text, std::nullopt, when));
   }
   Paragraph& to = editAt(document, destination);
-  placeRun(to, toPosition, insertedRun(moved, toId));
-  record(document, to, Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved, when));
+  if (moved.runs.empty()) moved.runs.emplace_back();
+  // The target holds what went, the runs without text among the text as they stood.
+  std::size_t at = placeRunAtGap(to, runGapAt(to, toPosition, false), std::move(moved.runs.front()));
+  to.children[at].editRun()->revisionId = toId;
+  for (std::size_t k = 1; k < moved.runs.size(); ++k) {
+    moved.runs[k].revisionId = toId;
+    to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(++at), std::move(moved.runs[k]));
+  }
+  record(document, to,
+         Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved.text, when));
   // The move's ids are both taken before any piece takes one.
   partChangesAt(document, destination.listed);
   if (fromStart < fromEnd) partChangesAt(document, source.listed);

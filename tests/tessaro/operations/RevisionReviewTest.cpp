@@ -11,6 +11,8 @@
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BookmarkOperations.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/ReadPackage.h"
 #include "tessaro/operations/TrackedEdits.h"
@@ -1301,6 +1303,70 @@ TEST(RevisionReview, APictureInASettledRunStaysAsRead) {
       EXPECT_EQ(xml.find("w:id=\"7\""), std::string::npos) << xml;
       const bool pictureGoes = std::string(c.name) == (accept ? "deletion" : "insertion");
       EXPECT_EQ(xml.find(drawing) != std::string::npos, !pictureGoes) << xml;
+    }
+  }
+}
+
+
+// Settling a change that took away the last reference of a comment or a
+// note (a deletion accepted, an insertion rejected) takes the comment or
+// the note with it, its range marks too, as Word does: left behind, it
+// would hang on nothing. Settled the other way, or with another reference
+// left, it stays.
+TEST(RevisionReview, AReferenceSettledAwayTakesItsCommentOrNote) {
+  const std::string stamp = " w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"";
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const std::string comment = "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>";
+  const std::string note = "<w:r><w:footnoteReference w:id=\"1\"/></w:r>";
+  const struct {
+    const char* name;
+    std::string paragraph;
+    bool takenByAccept;  // accepting the change takes the reference away, else rejecting it does
+    bool comment;        // else the note
+    bool another = false;  // a second reference stands outside the change
+  } cases[] = {
+      {"a deleted comment reference",
+       "<w:p><w:commentRangeStart w:id=\"0\"/><w:del w:id=\"7\"" + stamp + "><w:r><w:delText>On</w:delText></w:r>" +
+           comment + "<w:r><w:delText xml:space=\"preserve\"> the</w:delText></w:r></w:del></w:p>",
+       true, true},
+      {"an inserted comment reference",
+       "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>On</w:t></w:r><w:ins w:id=\"7\"" + stamp + ">" + comment +
+           "</w:ins></w:p>",
+       false, true},
+      {"a deleted note reference",
+       "<w:p><w:del w:id=\"7\"" + stamp + "><w:r><w:delText xml:space=\"preserve\">Video </w:delText></w:r>" + note +
+           "</w:del><w:r><w:t>after</w:t></w:r></w:p>",
+       true, false},
+      {"a deleted note reference with another left",
+       "<w:p><w:del w:id=\"7\"" + stamp + "><w:r><w:delText>Video</w:delText></w:r>" + note + "</w:del>" + note +
+           "</w:p>",
+       true, false, true},
+  };
+  for (const auto& c : cases) {
+    for (const bool byId : {true, false}) {
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + (byId ? " by id" : " all") + (accept ? " accepted" : " rejected"));
+        packagetest::Package package = packagetest::Package::minimal(c.paragraph);
+        package.set("word/comments.xml", "<w:comments " + ns +
+                                             "><w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t>"
+                                             "</w:r></w:p></w:comment></w:comments>");
+        package.set("word/footnotes.xml", "<w:footnotes " + ns +
+                                              "><w:footnote w:id=\"1\"><w:p><w:r><w:t>Note</w:t></w:r></w:p>"
+                                              "</w:footnote></w:footnotes>");
+        operationstest::ReadPackage read(package);
+        WordDocument& document = read.document;
+        if (byId) accept ? acceptRevision(document, 7) : rejectRevision(document, 7);
+        else accept ? tryAcceptAllRevisions(document) : tryRejectAllRevisions(document);
+        const bool gone = accept == c.takenByAccept && !c.another;
+        const std::string xml = DocxWriter::documentXML(document);
+        EXPECT_EQ(getCommentsFull(document).empty(), gone && c.comment);
+        if (c.comment) {
+          EXPECT_EQ(xml.find("<w:commentRangeStart") == std::string::npos, gone) << xml;
+        }
+        const auto notes = getFootnotes(document);
+        EXPECT_EQ(std::none_of(notes.begin(), notes.end(), [](const NoteInfo& n) { return n.id == 1; }),
+                  gone && !c.comment);
+      }
     }
   }
 }

@@ -9,6 +9,8 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/reader/DocxReader.h"
@@ -113,7 +115,7 @@ TEST(TrackedEdits, RangeMarking) {
   }
 }
 
-TEST(TrackedEdits, PictureInDeletedRangeStaysUnmarked) {
+TEST(TrackedEdits, PictureInDeletedRangeGoesWithIt) {
   WordDocument document = trackedDocument({{"ab"}});
   Paragraph& p = *document.body.children[0].editParagraph();
   p.children.insert(p.children.begin() + 1, tessaro::Run::withDrawing(Drawing{}));
@@ -122,14 +124,11 @@ TEST(TrackedEdits, PictureInDeletedRangeStaysUnmarked) {
   const auto runs = paragraph(document, 0).runs();
   ASSERT_EQ(runs.size(), 5u);
   EXPECT_TRUE(runs[2]->drawing);
-  EXPECT_FALSE(runs[2]->revisionId);
-  // The picture parts the deletion: two changes, each with its own id and text, as the saved file holds them.
-  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"a", "b#1", "", "c#2", "d"}));
-  ASSERT_EQ(document.revisions.revisions.size(), 2u);
-  EXPECT_EQ(document.revisions.revisions[0].originalText, "b");
-  EXPECT_EQ(document.revisions.revisions[1].id, 2);
-  EXPECT_EQ(document.revisions.revisions[1].originalText, "c");
-  EXPECT_EQ(paragraph(document, 0).extras->revisions.size(), 2u);
+  // The picture inside the range goes with the text around it: one change, as Word deletes a selection.
+  EXPECT_EQ(runsOf(paragraph(document, 0)), (Runs{"a", "b#1", "#1", "c#1", "d"}));
+  ASSERT_EQ(document.revisions.revisions.size(), 1u);
+  EXPECT_EQ(document.revisions.revisions[0].originalText, "bc");
+  EXPECT_EQ(paragraph(document, 0).extras->revisions.size(), 1u);
 }
 
 TEST(TrackedEdits, SplitRunKeepsItsKeptElementsOnce) {
@@ -475,6 +474,197 @@ TEST(TrackedEditsTest, InsertingInsideAnInsertionHoldingADeletionListsEachEndsTe
     DocxWriter::write(document, path);
     EXPECT_EQ(listed(DocxReader::read(path)), listed(document));
   }
+}
+
+namespace {
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// "On", then `between`, then " the tab", in a package with one comment
+// (id 0, its range opening before "On") and one footnote (id 1).
+WordDocument readWithBetween(packagetest::TemporaryRoot& root, const std::string& between) {
+  const std::string body = "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:t>On</w:t></w:r>" + between +
+                           "<w:r><w:t xml:space=\"preserve\"> the tab</w:t></w:r></w:p><w:p><w:r><w:t>Next."
+                           "</w:t></w:r></w:p>";
+  packagetest::Package package = packagetest::Package::minimal(body);
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  package.set("word/comments.xml", "<w:comments " + ns +
+                                       "><w:comment w:id=\"0\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r>"
+                                       "</w:p></w:comment></w:comments>");
+  package.set("word/footnotes.xml", "<w:footnotes " + ns +
+                                        "><w:footnote w:id=\"1\"><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:footnote>"
+                                        "</w:footnotes>");
+  WordDocument document = DocxReader::read(package.writeTo(root.input("between.docx")));
+  enableTrackChanges(document, "Tess");
+  return document;
+}
+
+}  // namespace
+
+// A tracked deletion over a run that shows no text (a field's characters and
+// code, a comment's or a note's reference, a tab, a symbol, a break) and
+// over range marks takes it with the text around it when it stands strictly
+// inside the range, as Word wraps every run of a selection: one change, the
+// one the reply names, listed once in the session and in the saved file,
+// whose acceptance takes it all away (a comment or note whose reference
+// went goes with it) and whose rejection brings it all back. At either edge
+// of the range it stays, and so does the one change.
+TEST(TrackedEdits, ADeletionOverRunsWithoutTextIsOneChange) {
+  const std::string field =
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText>"
+      "</w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>";
+  const struct {
+    const char* name;
+    std::string between;
+    std::string shows;  // what the written body holds while it stands
+    bool goes = true;   // accepting the deletion takes it away (marks stay, as in Word)
+  } kinds[] = {
+      {"a field", field, "<w:fldChar w:fldCharType=\"begin\"/>"},
+      {"a comment reference", "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r>",
+       "<w:commentReference w:id=\"0\"/>"},
+      {"a note reference", "<w:r><w:footnoteReference w:id=\"1\"/></w:r>", "<w:footnoteReference w:id=\"1\"/>"},
+      {"a tab", "<w:r><w:tab/></w:r>", "<w:tab/>"},
+      {"a symbol", "<w:r><w:sym w:font=\"Wingdings\" w:char=\"F04A\"/></w:r>", "<w:sym "},
+      {"a break", "<w:r><w:br/></w:r>", "<w:br/>"},
+      {"bookmark marks", "<w:bookmarkStart w:id=\"5\" w:name=\"b\"/><w:bookmarkEnd w:id=\"5\"/>",
+       "<w:bookmarkStart w:id=\"5\"", false},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;  // the run stands strictly inside the range
+    const char* accepted;
+  } places[] = {
+      {"inside", 0, 4, true, "he tab|Next.|"},
+      {"at the start", 2, 6, false, "On tab|Next.|"},
+      {"at the end", 0, 2, false, " the tab|Next.|"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      const std::int64_t id = deleteTextAsRevision(document, 0, place.start, place.end);
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:del "), 1u) << written;
+      const std::size_t opens = written.find("<w:del ");
+      const std::size_t at = written.find(kind.shows);
+      ASSERT_NE(at, std::string::npos) << written;
+      EXPECT_EQ(opens < at && at < written.find("</w:del>"), place.takes) << written;
+      // A field's code under a deletion is deleted code.
+      EXPECT_EQ(written.find("<w:delInstrText") != std::string::npos, place.takes && kind.between == field)
+          << written;
+      const std::string path = root.input("deleted.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, id);
+        for (const bool byId : {true, false}) {
+          for (const bool accept : {true, false}) {
+            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+            WordDocument settled = from;
+            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+            EXPECT_TRUE(listChanges(settled).empty());
+            EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "On the tab|Next.|");
+            const std::string body = writtentest::bodyXMLWithoutDates(settled);
+            const bool gone = accept && place.takes && kind.goes;
+            EXPECT_EQ(body.find(kind.shows) == std::string::npos, gone) << body;
+            EXPECT_EQ(body.find("<w:delInstrText"), std::string::npos) << body;
+            const bool comment = kind.between.find("commentReference") != std::string::npos;
+            EXPECT_EQ(getCommentsFull(settled).empty(), gone && comment);
+            EXPECT_EQ(body.find("<w:commentRangeStart w:id=\"0\"/>") == std::string::npos, gone && comment) << body;
+            const bool note = kind.between.find("footnoteReference") != std::string::npos;
+            const auto notes = getFootnotes(settled);
+            EXPECT_EQ(std::none_of(notes.begin(), notes.end(), [](const NoteInfo& n) { return n.id == 1; }),
+                      gone && note);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A field only partly inside the range keeps its characters and code: the
+// deletion takes the text around them (its result's too) and parts there,
+// each stretch a change of its own in the session as in the saved file.
+TEST(TrackedEdits, AFieldPartlyInsideADeletionStaysWhole) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readWithBetween(
+      root,
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>3</w:t></w:r>"
+      "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+  EXPECT_EQ(visibleTexts(document), "On3 the tab|Next.|");
+  deleteTextAsRevision(document, 0, 0, 3);
+  const std::string written = writtentest::bodyXMLWithoutDates(document);
+  EXPECT_EQ(occurrences(written, "<w:del "), 2u) << written;
+  EXPECT_EQ(occurrences(written, "<w:fldChar "), 3u) << written;
+  EXPECT_EQ(written.find("<w:delInstrText"), std::string::npos) << written;
+  EXPECT_LT(written.find("<w:instrText>"), written.find("<w:delText>3</w:delText>")) << written;
+  const std::string path = root.input("partly.docx").string();
+  DocxWriter::write(document, path);
+  const std::vector<ListedChange> session = listChanges(document);
+  const std::vector<ListedChange> saved = listChanges(DocxReader::read(path));
+  ASSERT_EQ(session.size(), 2u);
+  ASSERT_EQ(saved.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(session[i].id, saved[i].id);
+  tryAcceptAllRevisions(document);
+  EXPECT_EQ(occurrences(writtentest::bodyXMLWithoutDates(document), "<w:fldChar "), 3u);
+}
+
+// A move takes a field standing inside its range along: the move away wraps
+// it with the text, one change, and the target holds a copy of it among the
+// moved text, so that accepting leaves the field at the target alone and
+// rejecting at the source alone. A comment's reference is not put twice: it
+// stays where it stands, and the move parts there.
+TEST(TrackedEdits, AMoveCarriesAFieldInsideItsRange) {
+  packagetest::TemporaryRoot root;
+  WordDocument document = readWithBetween(
+      root, "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>"
+            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+  EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+  const std::string written = writtentest::bodyXMLWithoutDates(document);
+  EXPECT_EQ(occurrences(written, "<w:moveFrom "), 1u) << written;
+  EXPECT_EQ(occurrences(written, "<w:moveTo "), 1u) << written;
+  EXPECT_EQ(occurrences(written, "<w:fldChar w:fldCharType=\"begin\"/>"), 2u) << written;
+  const std::size_t target = written.find("<w:moveTo ");
+  EXPECT_LT(target, written.find("<w:instrText> PAGE </w:instrText>", written.find("</w:moveFrom>"))) << written;
+  EXPECT_LT(written.find("<w:t>On</w:t>", target), written.find("<w:fldChar", target)) << written;
+  const std::string path = root.input("moved.docx").string();
+  DocxWriter::write(document, path);
+  for (const WordDocument& from : {document, DocxReader::read(path)}) {
+    EXPECT_EQ(listChanges(from).size(), 2u);
+    for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+      SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+      WordDocument settled = from;
+      if (byId) {
+        for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+      } else {
+        accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+      }
+      EXPECT_TRUE(listChanges(settled).empty());
+      const std::string body = writtentest::bodyXMLWithoutDates(settled);
+      EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
+      EXPECT_EQ(occurrences(body, "<w:fldChar w:fldCharType=\"begin\"/>"), 1u) << body;
+      const std::size_t second = body.find("</w:p>");
+      EXPECT_EQ(body.find("<w:fldChar") > second, accept) << body;
+    }
+  }
+  // The reference stays unmarked between the two stretches of the move away.
+  WordDocument referenced = readWithBetween(root, "<w:r><w:commentReference w:id=\"0\"/></w:r>");
+  moveTextAsRevision(referenced, 0, 0, 4, 1, 0);
+  const std::string kept = writtentest::bodyXMLWithoutDates(referenced);
+  EXPECT_EQ(occurrences(kept, "<w:commentReference w:id=\"0\"/>"), 1u) << kept;
+  EXPECT_EQ(occurrences(kept, "<w:moveFrom "), 2u) << kept;
+  DocxWriter::write(referenced, path);
+  EXPECT_EQ(listChanges(DocxReader::read(path)).size(), 3u);
+  EXPECT_EQ(listChanges(referenced).size(), 3u);
 }
 
 }  // namespace tracked_edits_test
