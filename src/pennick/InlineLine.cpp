@@ -42,6 +42,14 @@ void InlineLine::text(std::string_view text, Emphasis emphasis) {
     pieces_.back().text += text;
     return;
   }
+  // White space that starts the line goes with the text after it, whatever
+  // its emphasis (white space shows none): only so is all of an indent that
+  // would make the line code seen at once.
+  if (pieces_.size() == 1 && !pieces_.back().markup && tessaro::text::trimWhiteSpace(pieces_.back().text).empty()) {
+    pieces_.back().text += text;
+    pieces_.back().emphasis = emphasis;
+    return;
+  }
   pieces_.push_back({std::string(text), emphasis, false});
 }
 

@@ -236,6 +236,11 @@ TEST(EscapingTest, EmphasisThatRenders) {
       {{{"see", plain}, {"!", plain}, {"[x](u)", plain, true}}, LinePlace::block, "see\\![x](u)"},
       {{{"x", bold}, {"|y", plain}}, LinePlace::tableCell, "**x**\\|y"},
       {{{"Issue #", plain}}, LinePlace::heading, "Issue \\#"},
+      // The white space that starts the line is one indent, whatever the
+      // emphasis of its pieces: four columns of it would make the line code.
+      {{{"   ", bold}, {"  ", plain}, {" x", plain}}, LinePlace::block, "&#32;     x"},
+      {{{"  ", plain}, {"  *y", italic}}, LinePlace::block, "&#32;   _\\*y_"},
+      {{{"  ", bold}, {"x", plain}}, LinePlace::block, "  x"},
       // A hard break after a bare address is not taken into its link.
       {{{"visit http://x.org", plain}, {"\\\n", plain, true}, {"or", plain}}, LinePlace::block,
        "visit http\\://x.org\\\nor"},
