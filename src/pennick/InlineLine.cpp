@@ -1,6 +1,8 @@
 // A paragraph's inline Markdown: escaping and emphasis markers that render.
 #include "pennick/InlineLine.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "pennick/TextScan.h"
@@ -33,6 +35,14 @@ std::string openingMarkers(const Emphasis& emphasis, bool starItalic) {
 }
 
 bool isWordCharacter(char32_t c) { return !isSpaceLike(c) && !isPunctuationLike(c); }
+
+// Beside a word for the choice of the italic marker: a letter or digit, or a
+// symbol beyond ASCII ("\u2212", "\u00D7"), which renderers that count only
+// punctuation as such read as part of a word, where "_" cannot close.
+bool besideWord(char32_t c) {
+  return isWordCharacter(c) ||
+         (c >= 0x80 && !isSpaceLike(c) && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0);
+}
 
 }  // namespace
 
@@ -146,7 +156,7 @@ std::string InlineLine::render(LinePlace place) const {
     const char32_t after = trailing.empty() ? at.after : firstCodePoint(trailing);
     // Inside a word only "*" marks emphasis; "***" is one run where "_**"
     // would be two.
-    const bool inWord = isWordCharacter(before) || isWordCharacter(after) ||
+    const bool inWord = besideWord(before) || besideWord(after) ||
                         (piece.emphasis.bold && piece.emphasis.italic);
     std::string written;
     for (const bool starItalic : {inWord, !inWord}) {

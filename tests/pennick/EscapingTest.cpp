@@ -236,6 +236,10 @@ TEST(EscapingTest, EmphasisThatRenders) {
       {{{"see", plain}, {"!", plain}, {"[x](u)", plain, true}}, LinePlace::block, "see\\![x](u)"},
       {{{"x", bold}, {"|y", plain}}, LinePlace::tableCell, "**x**\\|y"},
       {{{"Issue #", plain}}, LinePlace::heading, "Issue \\#"},
+      // Beside a symbol beyond ASCII, which some renderers read as part of a
+      // word, italic is "*".
+      {{{"n", italic}, {"\u22121", plain}}, LinePlace::block, "*n*\u22121"},
+      {{{"a ", plain}, {"p", italic}, {"\u00D7", plain}}, LinePlace::block, "a *p*\u00D7"},
       // The white space that starts the line is one indent, whatever the
       // emphasis of its pieces: four columns of it would make the line code.
       {{{"   ", bold}, {"  ", plain}, {" x", plain}}, LinePlace::block, "&#32;     x"},
