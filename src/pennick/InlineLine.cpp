@@ -68,9 +68,9 @@ void InlineLine::markup(std::string_view markdown) {
   pieces_.push_back({std::string(markdown), {}, true});
 }
 
-void InlineLine::apart(std::string_view markdown) {
+void InlineLine::apart(std::string_view markdown, bool rendersText) {
   if (markdown.empty()) return;
-  pieces_.push_back({std::string(markdown), {}, true, true});
+  pieces_.push_back({std::string(markdown), {}, true, true, rendersText});
 }
 
 std::string InlineLine::render(LinePlace place) const {
@@ -119,14 +119,17 @@ std::string InlineLine::render(LinePlace place) const {
   };
 
   std::string out;
-  // Whether the piece written last stands apart from a word after it.
+  // Whether the piece written last stands apart, and from a word after it.
   bool apartBefore = false;
+  bool textBefore = false;
   for (std::size_t index = 0; index < pieces_.size(); ++index) {
     const Piece& piece = pieces_[index];
-    const bool space = piece.apart ? apartBefore || isWordCharacter(lastCodePoint(out))
-                                   : apartBefore && isWordCharacter(firstCodePoint(piece.text));
+    const bool space = piece.apart ? (apartBefore && (textBefore || piece.rendersText)) ||
+                                         (piece.rendersText && isWordCharacter(lastCodePoint(out)))
+                                   : textBefore && isWordCharacter(firstCodePoint(piece.text));
     if (space && !out.empty()) out += ' ';
     apartBefore = piece.apart;
+    textBefore = piece.apart && piece.rendersText;
     if (piece.markup) {
       out += piece.text;
       continue;

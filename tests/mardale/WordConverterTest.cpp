@@ -171,6 +171,28 @@ TEST(WordConverterTest, ListMarkersFollowTheLevelFormat) {
   EXPECT_TRUE(WordConverter::isListBullet(numbers, 42, document.numbering));
 }
 
+// A picture stands apart from the words beside it where its alternative
+// text would run into them; one without any stands where Word has it.
+TEST(WordConverterTest, PicturesStandApartWhereTheirTextWouldRunIntoAWord) {
+  const auto picture = [](const std::string& description) {
+    tessaro::Drawing drawing;
+    drawing.imageId = "rId9";
+    drawing.description = description;
+    drawing.width = 914400;
+    drawing.height = 914400;
+    return tessaro::Run::withDrawing(drawing);
+  };
+  WordDocument document;
+  document.images.push_back(ImageReference::fromBytes(testing::pngLikeBytes(), "p.png", "rId9"));
+  document.appendParagraph(ofRuns({textRun("\u5C06"), picture(""), textRun("\u5316\u6210")}));
+  document.appendParagraph(ofRuns({textRun("see"), picture("Chart"), textRun("here")}));
+  document.appendParagraph(ofRuns({textRun("two"), picture(""), picture(""), textRun("in a row")}));
+  document.appendParagraph(ofRuns({picture(""), picture("Chart"), picture("")}));
+  EXPECT_EQ(convert(document),
+            "\u5C06![](p.png)\u5316\u6210\n\nsee ![Chart](p.png) here\n\ntwo![](p.png)![](p.png)in a row\n\n"
+            "![](p.png) ![Chart](p.png) ![](p.png)\n\n");
+}
+
 TEST(WordConverterTest, TableCellsEscapeOnlyBarsAndLineBreaks) {
   WordDocument document;
   Table table = testing::textTable({{"Name", "Note"}, {"x*y", "a|b"}});
