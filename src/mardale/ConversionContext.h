@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "bridlow/ConversionOptions.h"
 #include "mardale/FigureExtractor.h"
@@ -16,6 +17,44 @@
 namespace mardale {
 
 class HeldMarkdown;
+
+// The start of a list item's line: its level (0 outermost) and its marker
+// ("- " or "1. ").
+struct ListItemStart {
+  std::int64_t level = 0;
+  std::string marker;
+};
+
+// The list items open where the Markdown written so far ends, each level's
+// indent and the column its text starts at. An item nests under its parent
+// by standing at the parent's text; an item after any other block starts a
+// new list at the margin, since four spaces there would make it code.
+class OpenListItems {
+ public:
+  // The start of the line of an item that follows these.
+  std::string lineStart(const ListItemStart& start) {
+    while (!items_.empty() && items_.back().level > start.level) items_.pop_back();
+    std::size_t indent = 0;
+    if (!items_.empty() && items_.back().level == start.level) {
+      indent = items_.back().indent;
+      items_.pop_back();
+    } else if (!items_.empty()) {
+      indent = items_.back().textColumn;
+    }
+    items_.push_back({start.level, indent, indent + start.marker.size()});
+    return std::string(indent, ' ') + start.marker;
+  }
+  // Another block ends the list.
+  void close() noexcept { items_.clear(); }
+
+ private:
+  struct Item {
+    std::int64_t level;
+    std::size_t indent;
+    std::size_t textColumn;
+  };
+  std::vector<Item> items_;
+};
 
 // What a paragraph style makes of a paragraph, worked out once per style id.
 struct StyleClass {
@@ -45,6 +84,8 @@ struct ConversionContext {
   // empty line before any other block, or that block joins the item.
   enum class Ending { nothing, emptyLine, listItem };
   Ending ending = Ending::nothing;
+  // The list items open while the text ends in one.
+  OpenListItems listItems{};
   std::unordered_map<std::string, StyleClass> styleClasses{};
   // Set while a stretch of the body is converted apart from the text before
   // it: what depends on that text (a picture's file name is unique in order

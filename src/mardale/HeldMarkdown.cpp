@@ -31,20 +31,32 @@ void HeldMarkdown::startBlock() {
   }
   if (*ending_ == Ending::listItem) text_.push_back('\n');
   ending_ = Ending::emptyLine;
+  listItems_.close();
 }
 
-void HeldMarkdown::endListItem() {
+void HeldMarkdown::listItemLine(const ListItemStart& start) {
   if (!ending_) {
-    marks_.push_back({Mark::Kind::listItemEnd, text_.size()});
+    marks_.push_back({Mark::Kind::listItem, text_.size(), listItemStarts_.size()});
+    listItemStarts_.push_back(start);
     return;
   }
+  text_ += listItems_.lineStart(start);
   ending_ = Ending::listItem;
 }
 
+void HeldMarkdown::listItem(const ListItemStart& start, std::string_view content) {
+  listItemLine(start);
+  text_.append(content);
+  text_.push_back('\n');
+}
+
 void HeldMarkdown::sizedParagraph(std::int64_t size, std::optional<std::string> asHeading,
-                                  std::optional<std::string> asParagraph, std::optional<std::string> listItemStart) {
+                                  std::optional<std::string> asParagraph, std::optional<ListItemStart> listItemStart) {
   // How the text ends is known again only once the levels are.
-  if (ending_ && marks_.empty()) first_ = *ending_;
+  if (ending_ && marks_.empty()) {
+    first_ = *ending_;
+    firstListItems_ = listItems_;
+  }
   ending_.reset();
   marks_.push_back({Mark::Kind::sizedParagraph, text_.size(), paragraphs_.size()});
   paragraphs_.push_back({size, std::move(asHeading), std::move(asParagraph), std::move(listItemStart)});
@@ -58,8 +70,8 @@ void HeldMarkdown::append(HeldMarkdown&& later) {
           case Mark::Kind::blockStart:
             startBlock();
             break;
-          case Mark::Kind::listItemEnd:
-            endListItem();
+          case Mark::Kind::listItem:
+            listItemLine(later.listItemStarts_[mark.paragraph]);
             break;
           case Mark::Kind::sizedParagraph: {
             SizedParagraph& paragraph = later.paragraphs_[mark.paragraph];
@@ -83,9 +95,15 @@ Ending HeldMarkdown::settle(const std::map<std::int64_t, std::int64_t>& sizeToLe
     }
     return ending;
   }
+  OpenListItems listItems = marks_.empty() ? listItems_ : firstListItems_;
   const auto startBlock = [&] {
     if (ending == Ending::listItem) output.writeBlankLine();
     ending = Ending::emptyLine;
+    listItems.close();
+  };
+  const auto listItemLine = [&](const ListItemStart& start) {
+    output.write(listItems.lineStart(start));
+    ending = Ending::listItem;
   };
   walkHeldMarks(
       text_, marks_, [&output](std::string_view text) { output.write(text); },
@@ -94,8 +112,8 @@ Ending HeldMarkdown::settle(const std::map<std::int64_t, std::int64_t>& sizeToLe
           case Mark::Kind::blockStart:
             startBlock();
             break;
-          case Mark::Kind::listItemEnd:
-            ending = Ending::listItem;
+          case Mark::Kind::listItem:
+            listItemLine(listItemStarts_[mark.paragraph]);
             break;
           case Mark::Kind::sizedParagraph: {
             // As the paragraph is written when its size's level is known.
@@ -106,7 +124,10 @@ Ending HeldMarkdown::settle(const std::map<std::int64_t, std::int64_t>& sizeToLe
             if (!content) break;
             writeParagraphBlock(*content, heading ? level->second : 0,
                                 heading ? std::nullopt : paragraph.listItemStart, output, startBlock,
-                                [&ending] { ending = Ending::listItem; });
+                                [&](const ListItemStart& start, std::string_view line) {
+                                  listItemLine(start);
+                                  output.writeLine(line);
+                                });
             break;
           }
         }

@@ -14,18 +14,18 @@ namespace mardale {
 
 // A paragraph's block once it is known what it is: a heading of `level`
 // (above 0), else a list item when `listItemStart` is given, else a
-// paragraph. blockStart() is called before a block other than a list item,
-// listItemEnd() after a list item's line.
-template <typename BlockStart, typename ListItemEnd>
-void writeParagraphBlock(std::string_view content, std::int64_t level, const std::optional<std::string>& listItemStart,
-                         bridlow::StreamingOutput& output, BlockStart blockStart, ListItemEnd listItemEnd) {
+// paragraph. blockStart() is called before a block other than a list item;
+// a list item's line goes to listItem(start, content).
+template <typename BlockStart, typename ListItem>
+void writeParagraphBlock(std::string_view content, std::int64_t level,
+                         const std::optional<ListItemStart>& listItemStart, bridlow::StreamingOutput& output,
+                         BlockStart blockStart, ListItem listItem) {
   if (level > 0) {
     blockStart();
     output.writeLine(std::string(static_cast<std::size_t>(level), '#') + " " + std::string(content));
     output.writeBlankLine();
   } else if (listItemStart) {
-    output.writeLine(*listItemStart + std::string(content));
-    listItemEnd();
+    listItem(*listItemStart, content);
   } else {
     blockStart();
     output.writeLine(content);
@@ -57,13 +57,14 @@ class HeldMarkdown final : public bridlow::StreamingOutput {
 
   // A block other than a list item starts here (what startBlock does).
   void startBlock();
-  // A list item's line was just written.
-  void endListItem();
+  // A list item's line: its start, indented under the items before it
+  // once those are known, and its content.
+  void listItem(const ListItemStart& start, std::string_view content);
   // A paragraph that is a heading when its font size gets a level: its
   // Markdown after "# " and as a paragraph (none where blank), and the start
   // of its line as a list item when it is one.
   void sizedParagraph(std::int64_t size, std::optional<std::string> asHeading, std::optional<std::string> asParagraph,
-                      std::optional<std::string> listItemStart);
+                      std::optional<ListItemStart> listItemStart);
 
   // Adds what `later` holds after this, as if written here; `later` was
   // begun with no ending known.
@@ -86,22 +87,32 @@ class HeldMarkdown final : public bridlow::StreamingOutput {
     std::int64_t size = 0;
     std::optional<std::string> asHeading;
     std::optional<std::string> asParagraph;
-    std::optional<std::string> listItemStart;
+    std::optional<ListItemStart> listItemStart;
   };
   struct Mark {
-    enum class Kind { blockStart, listItemEnd, sizedParagraph };
+    enum class Kind { blockStart, listItem, sizedParagraph };
     Kind kind;
     std::size_t at;  // offset in text_
-    std::size_t paragraph = 0;  // index in paragraphs_, for a sized paragraph
+    // Index in paragraphs_ for a sized paragraph, in listItemStarts_ for a
+    // list item.
+    std::size_t paragraph = 0;
   };
+
+  // Where a list item's line starts.
+  void listItemLine(const ListItemStart& start);
 
   std::string text_;
   // How the text ends, while no mark is needed; how it ends at the first
   // mark, where settle() starts.
   std::optional<ConversionContext::Ending> ending_;
   ConversionContext::Ending first_ = ConversionContext::Ending::nothing;
+  // The list items open where the text ends, while no mark is needed; where
+  // it ends at the first mark.
+  OpenListItems listItems_;
+  OpenListItems firstListItems_;
   std::vector<Mark> marks_;
   std::vector<SizedParagraph> paragraphs_;
+  std::vector<ListItemStart> listItemStarts_;
 };
 
 }  // namespace mardale

@@ -46,7 +46,9 @@ void ParagraphLine::markup(std::string_view markdown) {
 void ParagraphLine::picture(std::string_view markdown) {
   if (markdown.empty()) return;
   beforeContent();
-  block_.apart(markdown);
+  // A picture with no alternative text renders no text that could run into
+  // a word beside it.
+  block_.apart(markdown, !markdown.starts_with("![]("));
 }
 
 void ParagraphLine::lineBreak(pennick::Emphasis emphasis) {

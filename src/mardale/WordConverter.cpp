@@ -124,6 +124,7 @@ void startBlock(ConversionContext& context, StreamingOutput& output) {
   }
   if (context.ending == ConversionContext::Ending::listItem) output.writeBlankLine();
   context.ending = ConversionContext::Ending::emptyLine;
+  context.listItems.close();
 }
 
 // --- Style tests ---
@@ -548,10 +549,11 @@ void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext
       paragraph.properties.numbering ? ParagraphLine::PageBreak::lineBreak : ParagraphLine::PageBreak::newParagraph;
   // Numbering instance 0 takes a paragraph out of any list. A negative level
   // (only a malformed file has one) is not indented.
-  std::optional<std::string> listItemStart;
+  std::optional<ListItemStart> listItemStart;
   if (const auto& numbering = paragraph.properties.numbering; numbering && numbering->numId != 0) {
-    listItemStart.emplace(2 * static_cast<std::size_t>(std::max<std::int64_t>(numbering->level, 0)), ' ');
-    *listItemStart += isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. ";
+    listItemStart.emplace(ListItemStart{
+        std::max<std::int64_t>(numbering->level, 0),
+        isListBullet(numbering->numId, numbering->level, context.document.numbering) ? "- " : "1. "});
   }
   if (!heading && context.headingHeuristic &&
       (context.held || !context.headingHeuristic->sizeToLevel().empty())) {
@@ -583,10 +585,11 @@ void WordConverter::writeParagraph(const Paragraph& paragraph, ConversionContext
   if (isBlankText(content)) return;
   writeParagraphBlock(content, heading ? level : 0, heading ? std::nullopt : listItemStart, output,
                       [&] { startBlock(context, output); },
-                      [&context] {
+                      [&](const ListItemStart& start, std::string_view line) {
                         if (context.held) {
-                          context.held->endListItem();
+                          context.held->listItem(start, line);
                         } else {
+                          output.writeLine(context.listItems.lineStart(start) + std::string(line));
                           context.ending = ConversionContext::Ending::listItem;
                         }
                       });

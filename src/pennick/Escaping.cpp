@@ -210,6 +210,41 @@ bool holdsDelimiterSign(std::string_view text) {
   return false;
 }
 
+// What the line writes after a text that ends in a bare address: GitHub's
+// extended autolinks run on to white space or "<", past the text's end.
+bool runsOn(char32_t after) noexcept {
+  return after != 0 && after != U' ' && after != U'\t' && after != U'\n' && after != U'\r' && after != U'<';
+}
+
+bool holdsBareAddress(std::string_view text) {
+  return text.find("://") != std::string_view::npos || text.find("www.") != std::string_view::npos;
+}
+
+// Each bare address of the text that GitHub's extended autolinks would make
+// a link ("http://", "https://", "ftp://", "www."), as visit(sign, end): the
+// byte of its ":" (of the "." after "www"), and where the link would end (at
+// white space, "<" or the text's end). Such a link takes its text as it
+// stands: a backslash in it shows.
+template <typename Visit>
+void forEachBareAddress(std::string_view text, Visit visit) {
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto endFrom = [&](std::size_t from) {
+    const std::size_t end = text.find_first_of(" \t\n\r\v\f<", from);
+    return end == std::string_view::npos ? text.size() : end;
+  };
+  for (std::size_t at = text.find("://"); at != std::string_view::npos; at = text.find("://", at + 3)) {
+    std::size_t start = at;
+    while (start > 0 && isLetter(text[start - 1])) --start;
+    std::string scheme(text.substr(start, at - start));
+    for (char& c : scheme) c = static_cast<char>(c | 0x20);
+    if (scheme == "http" || scheme == "https" || scheme == "ftp") visit(at, endFrom(at));
+  }
+  for (std::size_t at = text.find("www."); at != std::string_view::npos; at = text.find("www.", at + 4)) {
+    const char before = at > 0 ? text[at - 1] : ' ';
+    if (!isLetter(before) && !(before >= '0' && before <= '9')) visit(at + 3, endFrom(at));
+  }
+}
+
 }  // namespace
 
 Partners partnersIn(std::string_view text) {
@@ -245,7 +280,7 @@ std::string escapeText(std::string_view text, const TextPlace& place) {
 }
 
 void appendEscapedText(std::string& out, std::string_view text, const TextPlace& place) {
-  if (plainText(text, place.start)) {
+  if (plainText(text, place.start) && !(runsOn(place.after) && holdsBareAddress(text))) {
     out.append(text);
     return;
   }
@@ -398,6 +433,17 @@ void appendEscapedText(std::string& out, std::string_view text, const TextPlace&
       default: break;
     }
     if (escaped) marks[i] = Mark::backslash;
+  }
+
+  // A bare address whose link would take in a backslash written in it or
+  // after it (a hard line break, "\\&gt;") is kept from being a link: the
+  // text stays as it is, as Word shows it.
+  if (holdsBareAddress(text)) {
+    forEachBareAddress(text, [&](std::size_t sign, std::size_t end) {
+      bool takesBackslash = end == n && runsOn(place.after);
+      for (std::size_t i = sign; i < end && !takesBackslash; ++i) takesBackslash = marks[i] != Mark::none;
+      if (takesBackslash) marks[sign] = Mark::backslash;
+    });
   }
 
   // The text between the places that change goes out in one piece.

@@ -58,7 +58,9 @@ struct TextPlace {
 // four leading spaces, a reference definition), emphasis, strike and code
 // delimiters that could pair, "<" opening a tag or autolink, "]" before "("
 // or "[", "!" before a link, "[^" of a note reference, "&" of a character
-// reference, a backslash before punctuation or a line end, "|" in a cell.
+// reference, a backslash before punctuation or a line end, "|" in a cell,
+// and the ":" of a bare address ("www." its ".") whose GitHub autolink would
+// take in a backslash written in it or after it on the line.
 std::string escapeText(std::string_view text, const TextPlace& place = {});
 // The same, appended to `out`.
 void appendEscapedText(std::string& out, std::string_view text, const TextPlace& place = {});

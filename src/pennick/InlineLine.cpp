@@ -1,6 +1,8 @@
 // A paragraph's inline Markdown: escaping and emphasis markers that render.
 #include "pennick/InlineLine.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "pennick/TextScan.h"
@@ -34,12 +36,28 @@ std::string openingMarkers(const Emphasis& emphasis, bool starItalic) {
 
 bool isWordCharacter(char32_t c) { return !isSpaceLike(c) && !isPunctuationLike(c); }
 
+// Beside a word for the choice of the italic marker: a letter or digit, or a
+// symbol beyond ASCII ("\u2212", "\u00D7"), which renderers that count only
+// punctuation as such read as part of a word, where "_" cannot close.
+bool besideWord(char32_t c) {
+  return isWordCharacter(c) ||
+         (c >= 0x80 && !isSpaceLike(c) && (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0);
+}
+
 }  // namespace
 
 void InlineLine::text(std::string_view text, Emphasis emphasis) {
   if (text.empty()) return;
   if (!pieces_.empty() && !pieces_.back().markup && pieces_.back().emphasis == emphasis) {
     pieces_.back().text += text;
+    return;
+  }
+  // White space that starts the line goes with the text after it, whatever
+  // its emphasis (white space shows none): only so is all of an indent that
+  // would make the line code seen at once.
+  if (pieces_.size() == 1 && !pieces_.back().markup && tessaro::text::trimWhiteSpace(pieces_.back().text).empty()) {
+    pieces_.back().text += text;
+    pieces_.back().emphasis = emphasis;
     return;
   }
   pieces_.push_back({std::string(text), emphasis, false});
@@ -50,9 +68,9 @@ void InlineLine::markup(std::string_view markdown) {
   pieces_.push_back({std::string(markdown), {}, true});
 }
 
-void InlineLine::apart(std::string_view markdown) {
+void InlineLine::apart(std::string_view markdown, bool rendersText) {
   if (markdown.empty()) return;
-  pieces_.push_back({std::string(markdown), {}, true, true});
+  pieces_.push_back({std::string(markdown), {}, true, true, rendersText});
 }
 
 std::string InlineLine::render(LinePlace place) const {
@@ -101,14 +119,17 @@ std::string InlineLine::render(LinePlace place) const {
   };
 
   std::string out;
-  // Whether the piece written last stands apart from a word after it.
+  // Whether the piece written last stands apart, and from a word after it.
   bool apartBefore = false;
+  bool textBefore = false;
   for (std::size_t index = 0; index < pieces_.size(); ++index) {
     const Piece& piece = pieces_[index];
-    const bool space = piece.apart ? apartBefore || isWordCharacter(lastCodePoint(out))
-                                   : apartBefore && isWordCharacter(firstCodePoint(piece.text));
+    const bool space = piece.apart ? (apartBefore && (textBefore || piece.rendersText)) ||
+                                         (piece.rendersText && isWordCharacter(lastCodePoint(out)))
+                                   : textBefore && isWordCharacter(firstCodePoint(piece.text));
     if (space && !out.empty()) out += ' ';
     apartBefore = piece.apart;
+    textBefore = piece.apart && piece.rendersText;
     if (piece.markup) {
       out += piece.text;
       continue;
@@ -138,7 +159,7 @@ std::string InlineLine::render(LinePlace place) const {
     const char32_t after = trailing.empty() ? at.after : firstCodePoint(trailing);
     // Inside a word only "*" marks emphasis; "***" is one run where "_**"
     // would be two.
-    const bool inWord = isWordCharacter(before) || isWordCharacter(after) ||
+    const bool inWord = besideWord(before) || besideWord(after) ||
                         (piece.emphasis.bold && piece.emphasis.italic);
     std::string written;
     for (const bool starItalic : {inWord, !inWord}) {

@@ -35,8 +35,10 @@ class InlineLine {
   void markup(std::string_view markdown);
   // Markdown that stands apart from the words beside it (a picture): a
   // space is written between them, or rendered as text the picture's
-  // alternative text would run into the word.
-  void apart(std::string_view markdown);
+  // alternative text would run into the word. One that renders no text
+  // (a picture without alternative text) stands where it is, beside a word
+  // or another such piece as in the document.
+  void apart(std::string_view markdown, bool rendersText = true);
 
   std::string render(LinePlace place) const;
 
@@ -46,6 +48,7 @@ class InlineLine {
     Emphasis emphasis;
     bool markup;
     bool apart = false;
+    bool rendersText = true;
   };
   std::vector<Piece> pieces_;
 };

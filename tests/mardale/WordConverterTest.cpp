@@ -122,7 +122,7 @@ TEST(WordConverterTest, Blocks) {
       {"blank paragraph writes nothing", {Paragraph(" \t\u3000"), Paragraph("x")}, "x\n\n"},
       {"page break alone", {pageBreakOnly}, "---\n\n"},
       {"page break before text", {breakBefore}, "---\n\nafter\n\n"},
-      {"a paragraph after a list item is separated", {level2, Paragraph("next")}, "    - two\n\nnext\n\n"},
+      {"a paragraph after a list item is separated", {level2, Paragraph("next")}, "- two\n\nnext\n\n"},
       {"a negative list level is written unindented", {negativeLevel}, "- deep\n"},
       {"a missing note keeps its reference in place", {referenced}, "a[^5]b\n\n"},
       {"external links", {external}, "[site](http://x/a%20b) lost\n\n"},
@@ -169,6 +169,45 @@ TEST(WordConverterTest, ListMarkersFollowTheLevelFormat) {
   EXPECT_FALSE(WordConverter::isListBullet(numbers, 0, document.numbering));
   EXPECT_TRUE(WordConverter::isListBullet(0, 0, document.numbering));
   EXPECT_TRUE(WordConverter::isListBullet(numbers, 42, document.numbering));
+}
+
+// A list item stands at the text of the item it nests under, so it nests
+// under a number as under a bullet; an item after another block, at any
+// level, starts at the margin, where an indent of four would make it code.
+TEST(WordConverterTest, ListItemsNestUnderTheItemBeforeAndStartAtTheMargin) {
+  WordDocument document;
+  document.appendParagraph(Paragraph("Plan"));
+  const std::int64_t numbers = insertNumberedList(document, {"first", "deep", "second"});
+  insertBulletList(document, {"dot", "under"});
+  setListLevel(document, 2, 2);
+  setListLevel(document, 5, 1);
+  document.appendParagraph(Paragraph("Later"));
+  document.appendParagraph(Paragraph("again"));
+  addToList(document, 7, numbers, 3);
+  EXPECT_EQ(convert(document),
+            "Plan\n\n1. first\n   1. deep\n1. second\n- dot\n  - under\n\nLater\n\n1. again\n");
+}
+
+// A picture stands apart from the words beside it where its alternative
+// text would run into them; one without any stands where Word has it.
+TEST(WordConverterTest, PicturesStandApartWhereTheirTextWouldRunIntoAWord) {
+  const auto picture = [](const std::string& description) {
+    tessaro::Drawing drawing;
+    drawing.imageId = "rId9";
+    drawing.description = description;
+    drawing.width = 914400;
+    drawing.height = 914400;
+    return tessaro::Run::withDrawing(drawing);
+  };
+  WordDocument document;
+  document.images.push_back(ImageReference::fromBytes(testing::pngLikeBytes(), "p.png", "rId9"));
+  document.appendParagraph(ofRuns({textRun("\u5C06"), picture(""), textRun("\u5316\u6210")}));
+  document.appendParagraph(ofRuns({textRun("see"), picture("Chart"), textRun("here")}));
+  document.appendParagraph(ofRuns({textRun("two"), picture(""), picture(""), textRun("in a row")}));
+  document.appendParagraph(ofRuns({picture(""), picture("Chart"), picture("")}));
+  EXPECT_EQ(convert(document),
+            "\u5C06![](p.png)\u5316\u6210\n\nsee ![Chart](p.png) here\n\ntwo![](p.png)![](p.png)in a row\n\n"
+            "![](p.png) ![Chart](p.png) ![](p.png)\n\n");
 }
 
 TEST(WordConverterTest, TableCellsEscapeOnlyBarsAndLineBreaks) {

@@ -91,6 +91,8 @@ TEST(EscapingTest, DocumentTextOnlyWhereItWouldBeSyntax) {
   beforeSpace.after = U' ';
   TextPlace beforeBold = block;
   beforeBold.after = U'*';
+  TextPlace beforeBreak = inside;  // a hard line break "\\\n" follows
+  beforeBreak.after = U'\\';
   struct Case {
     std::string text;
     TextPlace place;
@@ -166,6 +168,18 @@ TEST(EscapingTest, DocumentTextOnlyWhereItWouldBeSyntax) {
       {"wow!", inside, "wow!"},
       {"AT&T", inside, "AT&T"},
       {"&copy; &#169;", inside, "\\&copy; \\&#169;"},
+      // A bare address, which GitHub links up to white space or "<" as it
+      // stands: a backslash in it or after it would show in the link, so it
+      // stays text.
+      {"see http://x.org now", inside, "see http://x.org now"},
+      {"see http://x.org", beforeBreak, "see http\\://x.org"},
+      {"see https://x.org/a", beforeLink, "see https\\://x.org/a"},
+      {"visit www.x.org", beforeBreak, "visit www\\.x.org"},
+      {"http://x.org \"&gt;", inside, "http://x.org \"\\&gt;"},
+      {"http://x.org/p\"&gt;", inside, "http\\://x.org/p\"\\&gt;"},
+      {"<http://x.org>", beforeBreak, "\\<http\\://x.org>"},
+      {"note://x", beforeBreak, "note://x"},
+      {"awww.x", beforeBreak, "awww.x"},
       // Backslashes.
       {"C:\\path", inside, "C:\\path"},
       {"a\\*b", inside, "a\\\\*b"},
@@ -222,6 +236,18 @@ TEST(EscapingTest, EmphasisThatRenders) {
       {{{"see", plain}, {"!", plain}, {"[x](u)", plain, true}}, LinePlace::block, "see\\![x](u)"},
       {{{"x", bold}, {"|y", plain}}, LinePlace::tableCell, "**x**\\|y"},
       {{{"Issue #", plain}}, LinePlace::heading, "Issue \\#"},
+      // Beside a symbol beyond ASCII, which some renderers read as part of a
+      // word, italic is "*".
+      {{{"n", italic}, {"\u22121", plain}}, LinePlace::block, "*n*\u22121"},
+      {{{"a ", plain}, {"p", italic}, {"\u00D7", plain}}, LinePlace::block, "a *p*\u00D7"},
+      // The white space that starts the line is one indent, whatever the
+      // emphasis of its pieces: four columns of it would make the line code.
+      {{{"   ", bold}, {"  ", plain}, {" x", plain}}, LinePlace::block, "&#32;     x"},
+      {{{"  ", plain}, {"  *y", italic}}, LinePlace::block, "&#32;   _\\*y_"},
+      {{{"  ", bold}, {"x", plain}}, LinePlace::block, "  x"},
+      // A hard break after a bare address is not taken into its link.
+      {{{"visit http://x.org", plain}, {"\\\n", plain, true}, {"or", plain}}, LinePlace::block,
+       "visit http\\://x.org\\\nor"},
   };
   for (const auto& c : cases) {
     InlineLine line;

@@ -32,19 +32,35 @@ using testing::LibraryHarness;
 using testing::quoted;
 using testing::TempDir;
 
+// The length of the white space beyond ASCII that starts `text` (the
+// next-line control, no-break, ogham, en to hair, line and paragraph
+// separators, narrow no-break, medium mathematical and ideographic spaces:
+// Unicode White_Space), 0 where none does.
+std::size_t wideSpaceAt(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  if (byte(0) == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0)) return 2;
+  if (byte(0) == 0xE1 && byte(1) == 0x9A && byte(2) == 0x80) return 3;
+  if (byte(0) == 0xE2 && byte(1) == 0x80 &&
+      (byte(2) <= 0x8A || byte(2) == 0xA8 || byte(2) == 0xA9 || byte(2) == 0xAF)) {
+    return 3;
+  }
+  if (byte(0) == 0xE2 && byte(1) == 0x81 && byte(2) == 0x9F) return 3;
+  if (byte(0) == 0xE3 && byte(1) == 0x80 && byte(2) == 0x80) return 3;
+  return 0;
+}
+
 // Words: runs of letters and digits (any byte beyond ASCII counts as a
 // letter, so a word of any script stays whole).
 std::vector<std::string> wordsOf(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    // No-break and ideographic spaces, and the next-line control (white
-    // space a trimmed text drops at its end), part words as spaces do.
-    if (text.substr(i).starts_with("\xC2\xA0") || text.substr(i).starts_with("\xC2\x85") ||
-        text.substr(i).starts_with("\xE3\x80\x80")) {
+    // White space beyond ASCII (a form field's run of en spaces, an em
+    // quad) parts words as a space does; alone it is no word.
+    if (const std::size_t length = wideSpaceAt(text.substr(i))) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
-      i += text[i] == '\xC2' ? 1 : 2;
+      i += length - 1;
       continue;
     }
     const char c = text[i];
@@ -93,8 +109,10 @@ std::string symbolCharacter(std::string_view font, std::string_view code) {
 // breaks as spaces, non-breaking hyphens as U+2011, symbols as the character
 // they name, paragraphs on lines of
 // their own; deleted and moved-away
-// content left out, and of alternate content the fallback alone.
-void appendShown(pugi::xml_node node, std::string& out, std::string* alternative) {
+// content left out, and of alternate content the fallback alone. Text
+// stands in a paragraph: what an element the schema does not know (a
+// "w:p2") holds outside one, Word does not show.
+void appendShown(pugi::xml_node node, std::string& out, std::string* alternative, bool inParagraph = false) {
   for (pugi::xml_node child : node.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view local = localName(child);
@@ -102,7 +120,11 @@ void appendShown(pugi::xml_node node, std::string& out, std::string* alternative
     if (name == "w:del" || name == "w:moveFrom" || name == "w:delText" || name == "w:instrText") continue;
     if (local == "Choice" && child.parent().child("mc:Fallback")) continue;
     if (name == "w:t") {
-      out += child.text().get();
+      if (inParagraph) out += child.text().get();
+    } else if (name == "m:t") {
+      // An equation's text is shown, as math: its signs ("<") are the
+      // document's own, its words are not read as the body's.
+      if (alternative && inParagraph) *alternative += child.text().get();
     } else if (local == "docPr" || local == "cNvPr") {
       // A picture's description is the document's text too, read out as
       // the picture's alternative text; it holds no words of the body.
@@ -114,7 +136,7 @@ void appendShown(pugi::xml_node node, std::string& out, std::string* alternative
     } else if (name == "w:sym") {
       out += symbolCharacter(child.attribute("w:font").value(), child.attribute("w:char").value());
     } else {
-      appendShown(child, out, alternative);
+      appendShown(child, out, alternative, inParagraph || name == "w:p");
       if (name == "w:p" || name == "w:tc") out += '\n';
     }
   }
@@ -132,6 +154,19 @@ std::string renderedPlainText(const std::string& markdown) {
   }
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   std::unique_ptr<cmark_node, decltype(&cmark_node_free)> root(cmark_parser_finish(parser.get()), cmark_node_free);
+  // A note reference stands where Word shows the note's number, which the
+  // body's XML holds no text for: the renderer's "[^1]" would part the word
+  // around it ("Tw[^1]o"). The note's own text stays, at the end.
+  std::vector<cmark_node*> references;
+  std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> walk(cmark_iter_new(root.get()), cmark_iter_free);
+  for (cmark_event_type event; (event = cmark_iter_next(walk.get())) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(walk.get());
+    if (event == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_FOOTNOTE_REFERENCE) {
+      references.push_back(node);
+    }
+  }
+  walk.reset();
+  for (cmark_node* node : references) cmark_node_free(node);
   char* text = cmark_render_plaintext(root.get(), CMARK_OPT_DEFAULT, 0);
   std::string out(text);
   std::free(text);
