@@ -29,12 +29,13 @@ bool isAsRead(const BodyChild& child) {
 }  // namespace
 
 bool BlockContentControl::holdsContentAsRead() const {
-  const std::optional<std::size_t> read = control.boundAsRead.blocks;
+  const std::optional<std::size_t> read = control.contentAsRead.blocks;
   return read && *read == children.size() && std::all_of(children.begin(), children.end(), isAsRead);
 }
 
 std::string BlockContentControl::generateXML() const {
-  const bool ownContent = control.boundAsRead.blocks && control.sdt.isBound() && !holdsContentAsRead();
+  const bool ownContent =
+      control.contentAsRead.blocks && control.sdt.showsContentAsRead() && !holdsContentAsRead();
   std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";

@@ -31,8 +31,8 @@ struct BlockContentControl {
   std::string generateXML() const;
   // The children's XML, as the w:sdtContent holds it.
   std::string contentXML() const;
-  // Whether the blocks of a bound control are those it was read with, each
-  // unchanged.
+  // Whether the blocks of a control that shows its content as read are
+  // those it was read with, each unchanged.
   bool holdsContentAsRead() const;
 
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
