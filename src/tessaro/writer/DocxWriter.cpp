@@ -25,6 +25,7 @@
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/writer/CommentIdParts.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/writer/MainPartText.h"
 #include "tessaro/writer/NumberingPart.h"
@@ -475,6 +476,36 @@ const ModelPartWriter kModelPartWriters[] = {
      }},
 };
 
+// The part a relationship of `type` as read names, if any.
+std::optional<std::string> partOfType(const std::vector<RelationshipDescriptor>& relationships, std::string_view type) {
+  for (const auto& entry : relationships) {
+    if (entry.isExternal() || entry.type != type) continue;
+    if (auto part = resolvePartName("word", entry.target)) return part->substr(1);
+  }
+  return std::nullopt;
+}
+
+// Word's parts of durable comment ids and their dates, as read, without the
+// entries of comments gone since: they would name ids no comment has.
+void dropEntriesOfGoneComments(const WordDocument& document, PackageDraft& draft,
+                               const std::vector<RelationshipDescriptor>& relationshipsAsRead) {
+  std::set<std::string> gone;
+  for (const auto& id : document.comments->paraIdsGoneSinceRead()) gone.insert(CommentIdParts::idKey(id));
+  if (gone.empty()) return;
+  const auto idsPart = partOfType(relationshipsAsRead, relationship_type_uri::commentsIds);
+  const auto idsAsRead = idsPart ? draft.read(*idsPart) : std::nullopt;
+  if (!idsAsRead) return;
+  const auto ids = CommentIdParts::withoutParagraphIds(*idsAsRead, gone);
+  if (!ids) return;
+  writeText(draft, *idsPart, ids->xml);
+  const auto datesPart = partOfType(relationshipsAsRead, relationship_type_uri::commentsExtensible);
+  const auto datesAsRead = datesPart ? draft.read(*datesPart) : std::nullopt;
+  if (!datesAsRead) return;
+  if (const auto dates = CommentIdParts::withoutDurableIds(*datesAsRead, ids->durableIds)) {
+    writeText(draft, *datesPart, *dates);
+  }
+}
+
 // The changed main part of an overlay, when its text is composed through a
 // deflater: it goes into the package beside the draft, and back to the
 // deflater once packed (or when the write fails before).
@@ -646,6 +677,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   for (const auto& part : kModelPartWriters) {
     if (modified.contains(*part.path)) part.write(document, draft);
   }
+  if (modified.contains(kComments)) dropEntriesOfGoneComments(document, draft, relationshipsAsRead);
   for (const auto& header : prepared.headers) {
     if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
   }
