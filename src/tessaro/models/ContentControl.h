@@ -75,12 +75,12 @@ struct StructuredDocumentTag {
 
 // What a control that shows its content as read (bound, or showing its
 // placeholder) held when read, to tell at writing whether its content is
-// still that: the run-level content of an inline control, the count of
-// blocks of a block control. Provenance, not content: a read control and its
-// rebuilt twin are equal.
+// still that: the run-level content of an inline control, the text of each
+// block of a block control (formatting its blocks leaves what it shows).
+// Provenance, not content: a read control and its rebuilt twin are equal.
 struct ContentAsRead {
   std::optional<std::string> runs{};
-  std::optional<std::size_t> blocks{};
+  std::optional<std::vector<std::string>> blocks{};
 
   friend bool operator==(const ContentAsRead&, const ContentAsRead&) noexcept { return true; }
 };

@@ -1127,6 +1127,14 @@ TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) 
        {{"replace_text", R"("find":"Lead","replace":"First")"},
         {"replace_text", R"("find":"Elsewhere","replace":"Later")"}},
        "Later", kInlineProperties, kBlockProperties, kCellProperties},
+      // Formatting leaves the text the binding shows: the binding stays.
+      {"block, its run made bold", false, {{"format_text", R"("paragraph_index":1,"bold":true)"}}, "Old author",
+       kInlineProperties, kBlockProperties, kCellProperties},
+      {"block, its paragraph centred", false,
+       {{"set_paragraph_format", R"("paragraph_index":1,"alignment":"center")"}}, "Old author", kInlineProperties,
+       kBlockProperties, kCellProperties},
+      {"block, made bold under tracking", true, {{"format_text", R"("paragraph_index":1,"bold":true)"}},
+       "Old author", kInlineProperties, kBlockProperties, kCellProperties},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
