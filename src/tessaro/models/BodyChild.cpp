@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tessaro/models/ParagraphDisplayText.h"
+
 namespace tessaro {
 
 bool operator==(const BlockContentControl& a, const BlockContentControl& b) {
@@ -26,15 +28,49 @@ bool isAsRead(const BodyChild& child) {
   return false;
 }
 
+std::string textOf(const BodyChild& child) {
+  switch (child.kind()) {
+    case BodyChild::Kind::paragraph:
+      return flattenedDisplayText(*child.asParagraph());
+    case BodyChild::Kind::table:
+      return child.asTable()->getText();
+    case BodyChild::Kind::contentControl: {
+      std::string out;
+      for (const std::string& text : BlockContentControl::textsOf(child.asContentControl()->children)) {
+        out += text;
+        out += '\n';
+      }
+      return out;
+    }
+    case BodyChild::Kind::bookmarkMarker:
+      return {};
+    case BodyChild::Kind::rawBlockElement:
+      return child.asRawBlockElement()->xml;
+  }
+  return {};
+}
+
 }  // namespace
 
+std::vector<std::string> BlockContentControl::textsOf(const std::vector<BodyChild>& blocks) {
+  std::vector<std::string> texts;
+  texts.reserve(blocks.size());
+  for (const auto& block : blocks) texts.push_back(textOf(block));
+  return texts;
+}
+
 bool BlockContentControl::holdsContentAsRead() const {
-  const std::optional<std::size_t> read = control.boundAsRead.blocks;
-  return read && *read == children.size() && std::all_of(children.begin(), children.end(), isAsRead);
+  const auto& read = control.contentAsRead.blocks;
+  if (!read || read->size() != children.size()) return false;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (!isAsRead(children[i]) && textOf(children[i]) != (*read)[i]) return false;
+  }
+  return true;
 }
 
 std::string BlockContentControl::generateXML() const {
-  const bool ownContent = control.boundAsRead.blocks && control.sdt.isBound() && !holdsContentAsRead();
+  const bool ownContent =
+      control.contentAsRead.blocks && control.sdt.showsContentAsRead() && !holdsContentAsRead();
   std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";

@@ -31,9 +31,12 @@ struct BlockContentControl {
   std::string generateXML() const;
   // The children's XML, as the w:sdtContent holds it.
   std::string contentXML() const;
-  // Whether the blocks of a bound control are those it was read with, each
-  // unchanged.
+  // Whether the blocks of a control that shows its content as read are
+  // those it was read with, each unchanged or showing the text it was read
+  // with.
   bool holdsContentAsRead() const;
+  // The text each block shows, as holdsContentAsRead compares it.
+  static std::vector<std::string> textsOf(const std::vector<BodyChild>& blocks);
 
   friend bool operator==(const BlockContentControl& a, const BlockContentControl& b);
 };

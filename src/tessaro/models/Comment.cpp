@@ -123,6 +123,23 @@ bool CommentsCollection::hasExtendedComments() const noexcept {
   return std::any_of(comments.begin(), comments.end(), [](const Comment& c) { return c.isReply() || c.done; });
 }
 
+void CommentsCollection::noteParaIdsAsRead() {
+  auto ids = std::make_shared<std::set<std::string>>();
+  for (const auto& c : comments) {
+    if (c.paraId) ids->insert(*c.paraId);
+  }
+  paraIdsAsRead = std::move(ids);
+}
+
+std::set<std::string> CommentsCollection::paraIdsGoneSinceRead() const {
+  if (!paraIdsAsRead) return {};
+  std::set<std::string> gone = *paraIdsAsRead;
+  for (const auto& c : comments) {
+    if (c.paraId) gone.erase(*c.paraId);
+  }
+  return gone;
+}
+
 std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
   std::set<std::uint32_t> ids;
   for (const auto& c : comments) {

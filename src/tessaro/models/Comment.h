@@ -161,6 +161,15 @@ struct CommentsCollection {
   // those of their kept paragraphs.
   std::set<std::uint32_t> paragraphIdsInUse() const;
 
+  // The comments' paragraph ids as read, which Word's own comment parts
+  // (commentsIds.xml) key their entries by; nothing for comments made since.
+  std::shared_ptr<const std::set<std::string>> paraIdsAsRead{};
+  // Records the comments' paragraph ids as those read.
+  void noteParaIdsAsRead();
+  // The paragraph ids read that no comment has any more: of comments gone,
+  // or whose paragraph id changed.
+  std::set<std::string> paraIdsGoneSinceRead() const;
+
   // The whole of word/comments.xml.
   std::string toXML() const;
   // The whole of word/commentsExtended.xml; empty when no comment is a reply

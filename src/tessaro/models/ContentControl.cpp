@@ -113,6 +113,10 @@ bool StructuredDocumentTag::isBound() const noexcept {
                      [](const RawElement& child) { return isBindingName(child.name); });
 }
 
+bool StructuredDocumentTag::showsContentAsRead() const noexcept {
+  return isBound() || showingPlaceholder.value_or(false);
+}
+
 StructuredDocumentTag StructuredDocumentTag::withContentOfItsOwn() const {
   StructuredDocumentTag own = *this;
   std::erase_if(own.rawChildren,
@@ -198,7 +202,7 @@ ContentControl ContentControl::picture(std::optional<std::string> tag, std::opti
 std::string ContentControl::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
 std::string ContentControl::generateXML() const {
-  const bool ownContent = boundAsRead.runs && *boundAsRead.runs != content && sdt.isBound();
+  const bool ownContent = contentAsRead.runs && *contentAsRead.runs != content && sdt.showsContentAsRead();
   std::string out = "<w:sdt>" + (ownContent ? sdt.withContentOfItsOwn() : sdt).toSdtPrXML() +
                     endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {

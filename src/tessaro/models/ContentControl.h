@@ -61,6 +61,9 @@ struct StructuredDocumentTag {
 
   // Whether a kept w:dataBinding ties the content to a data store.
   bool isBound() const noexcept;
+  // Whether Word shows something else than the content while it is as read:
+  // a bound control's stored value, or the placeholder it is flagged as.
+  bool showsContentAsRead() const noexcept;
   // The properties for content of the control's own, unlike what it was
   // read with: Word shows a bound control's stored value instead of its
   // content, and placeholder content as the placeholder, so neither the
@@ -70,15 +73,16 @@ struct StructuredDocumentTag {
   friend bool operator==(const StructuredDocumentTag&, const StructuredDocumentTag&) = default;
 };
 
-// What a bound control held as read, to tell at writing whether its content
-// is still what the binding showed: the run-level content of an inline
-// control, the count of blocks of a block control. Provenance, not content:
-// a read control and its rebuilt twin are equal.
-struct BoundContentAsRead {
+// What a control that shows its content as read (bound, or showing its
+// placeholder) held when read, to tell at writing whether its content is
+// still that: the run-level content of an inline control, the text of each
+// block of a block control (formatting its blocks leaves what it shows).
+// Provenance, not content: a read control and its rebuilt twin are equal.
+struct ContentAsRead {
   std::optional<std::string> runs{};
-  std::optional<std::size_t> blocks{};
+  std::optional<std::vector<std::string>> blocks{};
 
-  friend bool operator==(const BoundContentAsRead&, const BoundContentAsRead&) noexcept { return true; }
+  friend bool operator==(const ContentAsRead&, const ContentAsRead&) noexcept { return true; }
 };
 
 // The opening of a control (from <w:sdt> through <w:sdtContent>) as read,
@@ -105,8 +109,8 @@ struct ContentControl {
   std::optional<std::string> endProperties{};
   // The element as read; written back while unchanged.
   SourceText source{};
-  // Held for a bound control only.
-  BoundContentAsRead boundAsRead{};
+  // Held for a control that shows its content as read only.
+  ContentAsRead contentAsRead{};
 
   static ContentControl richText(std::optional<std::string> tag, std::optional<std::string> alias,
                                  std::string content, std::optional<std::string> placeholder = std::nullopt);

@@ -56,6 +56,10 @@ inline constexpr std::string_view extendedProperties =
 // Word's extension for the threaded-comments part.
 inline constexpr std::string_view commentsExtended =
     "http://schemas.microsoft.com/office/2011/relationships/commentsExtended";
+// Word's durable comment ids, and the comments' UTC dates by those ids.
+inline constexpr std::string_view commentsIds = "http://schemas.microsoft.com/office/2016/09/relationships/commentsIds";
+inline constexpr std::string_view commentsExtensible =
+    "http://schemas.microsoft.com/office/2018/08/relationships/commentsExtensible";
 }  // namespace relationship_type_uri
 
 // The default namespace of every .rels part.

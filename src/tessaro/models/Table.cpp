@@ -94,11 +94,13 @@ std::string gridXML(const Table& table) {
   return out;
 }
 
-// Whether a bound control kept as its halves, opening at entry `opening`,
-// wraps nodes changed since reading: its binding then no longer shows them.
+// Whether a control kept as its halves, opening at entry `opening`, that
+// shows its content as read (bound, or showing its placeholder) wraps nodes
+// changed since reading: neither the binding nor the flag may stay then.
 template <typename T>
-bool boundAroundChanges(const NodeList<T>& list, std::size_t opening) {
-  if (NodeList<T>::keptOf(list.entries()[opening])->xml.find("dataBinding") == std::string::npos) return false;
+bool showingAsReadAroundChanges(const NodeList<T>& list, std::size_t opening) {
+  const std::string& xml = NodeList<T>::keptOf(list.entries()[opening])->xml;
+  if (xml.find("dataBinding") == std::string::npos && xml.find("showingPlcHdr") == std::string::npos) return false;
   const std::optional<std::size_t> closing = list.closingOf(opening);
   if (!closing) return false;
   for (std::size_t i = opening + 1; i < *closing; ++i) {
@@ -115,7 +117,7 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
     if (const auto* node = std::get_if<Shared<T>>(&entries[i])) {
       out += (*node)->toXML();
     } else if (const RawElement* kept = NodeList<T>::keptOf(entries[i]);
-               isControlOpening(*kept) && boundAroundChanges(list, i)) {
+               isControlOpening(*kept) && showingAsReadAroundChanges(list, i)) {
       out += openingWithContentOfItsOwn(kept->xml);
     } else {
       out += kept->xml;

@@ -73,7 +73,7 @@ class BlockWalker {
     if (pugi::xml_node end = sdt.child("w:sdtEndPr")) control.endProperties = part_.sourceOf(end);
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
-    if (control.sdt.isBound()) control.boundAsRead.blocks = inner.size();
+    if (control.sdt.showsContentAsRead()) control.contentAsRead.blocks = BlockContentControl::textsOf(inner);
     BlockContentControl block{std::move(control), std::move(inner), {}};
     block.source = part_.sourceText(sdt);
     return BodyChild::contentControl(std::move(block));

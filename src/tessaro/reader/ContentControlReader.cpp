@@ -170,7 +170,7 @@ ContentControl parseSDT(const XMLPart& part, pugi::xml_node sdt, std::optional<s
   }
   control.parentSdtId = parentSdtId;
   control.source = part.sourceText(sdt);
-  if (control.sdt.isBound()) control.boundAsRead.runs = control.content;
+  if (control.sdt.showsContentAsRead()) control.contentAsRead.runs = control.content;
   return control;
 }
 

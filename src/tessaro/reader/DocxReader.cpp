@@ -243,6 +243,7 @@ class PackageRoad {
       // Ids the comments lack are drawn from their part's bytes: the same on every read of that part.
       ParagraphIdAllocator paragraphIds(paragraphIdsInUse_, ParagraphIdAllocator::seededBy(comments->bytes()));
       document_.comments = reader::parseComments(*comments, paragraphIds, &replaced);
+      document_.comments.edit().noteParaIdsAsRead();
     }
     if (full_) reader::linkCommentMarkers(document_.body.children, document_.comments.edit());
 

@@ -25,10 +25,12 @@
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/threads/SideBySide.h"
+#include "tessaro/writer/CommentIdParts.h"
 #include "tessaro/writer/FixedParts.h"
 #include "tessaro/writer/MainPartText.h"
 #include "tessaro/writer/NumberingPart.h"
 #include "tessaro/writer/StoryParts.h"
+#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/writer/StylesPart.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/RootAttributesReader.h"
@@ -475,6 +477,52 @@ const ModelPartWriter kModelPartWriters[] = {
      }},
 };
 
+// The WordprocessingML parts besides the main one that an overlay wrote from
+// the model, spelled for a Strict package: what they hold as read is Strict
+// already, so only what the model wrote changes.
+void spellWrittenPartsStrict(PackageDraft& draft, const std::set<std::string>& modified, const Prepared& prepared) {
+  std::vector<std::string> paths{kStyles, kNumbering, kComments, kFootnotes, kEndnotes};
+  for (const auto& header : prepared.headers) paths.push_back("word/" + header.fileName());
+  for (const auto& footer : prepared.footers) paths.push_back("word/" + footer.fileName());
+  for (const auto& path : paths) {
+    if (!modified.contains(path)) continue;
+    const auto text = draft.read(path);
+    if (!text) continue;
+    std::string spelled = StrictSpelling::spelled(*text);
+    if (spelled != *text) writeText(draft, path, spelled);
+  }
+}
+
+// The part a relationship of `type` as read names, if any.
+std::optional<std::string> partOfType(const std::vector<RelationshipDescriptor>& relationships, std::string_view type) {
+  for (const auto& entry : relationships) {
+    if (entry.isExternal() || entry.type != type) continue;
+    if (auto part = resolvePartName("word", entry.target)) return part->substr(1);
+  }
+  return std::nullopt;
+}
+
+// Word's parts of durable comment ids and their dates, as read, without the
+// entries of comments gone since: they would name ids no comment has.
+void dropEntriesOfGoneComments(const WordDocument& document, PackageDraft& draft,
+                               const std::vector<RelationshipDescriptor>& relationshipsAsRead) {
+  std::set<std::string> gone;
+  for (const auto& id : document.comments->paraIdsGoneSinceRead()) gone.insert(CommentIdParts::idKey(id));
+  if (gone.empty()) return;
+  const auto idsPart = partOfType(relationshipsAsRead, relationship_type_uri::commentsIds);
+  const auto idsAsRead = idsPart ? draft.read(*idsPart) : std::nullopt;
+  if (!idsAsRead) return;
+  const auto ids = CommentIdParts::withoutParagraphIds(*idsAsRead, gone);
+  if (!ids) return;
+  writeText(draft, *idsPart, ids->xml);
+  const auto datesPart = partOfType(relationshipsAsRead, relationship_type_uri::commentsExtensible);
+  const auto datesAsRead = datesPart ? draft.read(*datesPart) : std::nullopt;
+  if (!datesAsRead) return;
+  if (const auto dates = CommentIdParts::withoutDurableIds(*datesAsRead, ids->durableIds)) {
+    writeText(draft, *datesPart, *dates);
+  }
+}
+
 // The changed main part of an overlay, when its text is composed through a
 // deflater: it goes into the package beside the draft, and back to the
 // deflater once packed (or when the write fails before).
@@ -646,6 +694,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   for (const auto& part : kModelPartWriters) {
     if (modified.contains(*part.path)) part.write(document, draft);
   }
+  if (modified.contains(kComments)) dropEntriesOfGoneComments(document, draft, relationshipsAsRead);
   for (const auto& header : prepared.headers) {
     if (modified.contains("word/" + header.fileName())) writeStoryPart(draft, StoryParts::headerPart(header));
   }
@@ -657,6 +706,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   for (const auto& [path, text] : document.partTexts) {
     if (modified.contains(path)) writeText(draft, path, *text);
   }
+  if (StrictSpelling::isStrict(document.documentRootAttributes)) spellWrittenPartsStrict(draft, modified, prepared);
 
   // What the model no longer has leaves the package: the parts of dropped
   // relationships, and optional parts an edit emptied.
@@ -749,11 +799,14 @@ std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro
 std::string DocxWriter::documentXML(const WordDocument& document, std::string buffer) {
   const DocumentPartFrame& frame = document.documentPart;
   const std::optional<std::string> section = writer::finalSectionXML(document);
+  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
   if (!frame.kept) {
     std::string out = std::move(buffer);
     out.assign(kDeclaration);
     out += "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) + "\n<w:body>";
-    for (const auto& child : document.body.children) out += tessaro::xmlForBodyChild(child);
+    for (const auto& child : document.body.children) {
+      out += StrictSpelling::spelledIf(strict, tessaro::xmlForBodyChild(child));
+    }
     out += *section;
     out += "</w:body></w:document>";
     return out;
@@ -770,7 +823,7 @@ std::string DocxWriter::documentXML(const WordDocument& document, std::string bu
     if (const auto kept = keptXMLOfBodyChild(child)) {
       children.push_back(*kept);
     } else {
-      children.push_back(written.emplace_back(tessaro::xmlForBodyChild(child)));
+      children.push_back(written.emplace_back(StrictSpelling::spelledIf(strict, tessaro::xmlForBodyChild(child))));
     }
   }
   std::string out = frame.composeViews(children, section, std::move(buffer));

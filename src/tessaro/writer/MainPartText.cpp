@@ -9,6 +9,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/writer/DocxWriter.h"
+#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/StreamPieces.h"
@@ -78,10 +79,10 @@ bool rootTagStaysAsRead(const WordDocument& document, const MainPartLayout* layo
 }
 
 // The XML of a block: its kept source when written as read, else written
-// from the model into `written`.
-std::string_view blockXML(const BodyChild& child, std::string& written) {
+// from the model into `written`, spelled as the package's conformance has it.
+std::string_view blockXML(const BodyChild& child, std::string& written, bool strict) {
   if (const auto kept = keptXMLOfBodyChild(child)) return *kept;
-  written = xmlForBodyChild(child);
+  written = StrictSpelling::spelledIf(strict, xmlForBodyChild(child));
   return written;
 }
 
@@ -102,6 +103,7 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
   layout->rootAttributes = document.documentRootAttributes;
   layout->starts.reserve(blocks.size() + 1);
   const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
+  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
 
   // Blocks written from the model are written first; the part is then
   // reserved whole and every block copied once.
@@ -115,7 +117,7 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
     if (const auto kept = keptXMLOfBodyChild(blocks[k])) {
       views[k] = *kept;
     } else {
-      views[k] = written.emplace_back(xmlForBodyChild(blocks[k]));
+      views[k] = written.emplace_back(StrictSpelling::spelledIf(strict, xmlForBodyChild(blocks[k])));
     }
     size += views[k].size() + joints.before(k).size();
   }
@@ -163,6 +165,7 @@ std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document,
   const std::optional<std::string> section = finalSectionXML(document);
   const std::vector<BodyChild>& blocks = document.body.children;
   if (!frame.kept || frame.bareBody(blocks.size(), section)) return nullptr;
+  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
   std::string head = frame.head();
   if (!rootTagStaysAsRead(document, nullptr, head)) return nullptr;
   const auto standsAt = [&](std::size_t at, std::string_view bytes) {
@@ -185,7 +188,7 @@ std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document,
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     layout->starts.push_back(at);
     const std::string_view separator = joints.before(k);
-    const std::string_view xml = blockXML(blocks[k], written);
+    const std::string_view xml = blockXML(blocks[k], written, strict);
     if (!standsAt(at, separator) || !standsAt(at + separator.size(), xml)) return nullptr;
     at += separator.size() + xml.size();
     if (!alone) continue;
@@ -234,6 +237,7 @@ std::optional<BlockChange> changedBlocks(const WordDocument& document, const Mai
       layout.starts.size() != layout.blocks.size() + 1 || layout.starts.back() + tail.size() != textSize) {
     return std::nullopt;
   }
+  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
   const std::vector<BodyChild>& before = layout.blocks;
   const std::vector<BodyChild>& now = document.body.children;
   const DocumentPartFrame::Joints jointsBefore = frame.joints(before.size());
@@ -255,7 +259,7 @@ std::optional<BlockChange> changedBlocks(const WordDocument& document, const Mai
   std::string written;
   for (std::size_t j = first; j + last < now.size(); ++j) {
     middle += jointsNow.before(j);
-    middle += blockXML(now[j], written);
+    middle += blockXML(now[j], written, strict);
     ends.push_back(middle.size());
   }
   change.count = ends.size();
@@ -336,6 +340,7 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
 void appendRange(const MainPartLayout& layout, std::size_t from, std::size_t to, std::string& out,
                  std::string_view fresh = {}, std::size_t freshFirst = 0, std::size_t freshCount = 0) {
   const std::vector<std::size_t>& starts = layout.starts;
+  const bool strict = StrictSpelling::isStrict(layout.rootAttributes);
   const auto take = [&](std::size_t at, std::string_view stretch) {
     const std::size_t a = std::max(from, at);
     const std::size_t b = std::min(to, at + stretch.size());
@@ -356,7 +361,7 @@ void appendRange(const MainPartLayout& layout, std::size_t from, std::size_t to,
       continue;
     }
     const std::string_view separator = joints.before(k);
-    const std::string_view xml = blockXML(layout.blocks[k], written);
+    const std::string_view xml = blockXML(layout.blocks[k], written, strict);
     if (separator.size() + xml.size() != starts[k + 1] - starts[k]) {
       throw WordError::zipError("cannot deflate an entry");
     }

@@ -1127,6 +1127,14 @@ TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) 
        {{"replace_text", R"("find":"Lead","replace":"First")"},
         {"replace_text", R"("find":"Elsewhere","replace":"Later")"}},
        "Later", kInlineProperties, kBlockProperties, kCellProperties},
+      // Formatting leaves the text the binding shows: the binding stays.
+      {"block, its run made bold", false, {{"format_text", R"("paragraph_index":1,"bold":true)"}}, "Old author",
+       kInlineProperties, kBlockProperties, kCellProperties},
+      {"block, its paragraph centred", false,
+       {{"set_paragraph_format", R"("paragraph_index":1,"alignment":"center")"}}, "Old author", kInlineProperties,
+       kBlockProperties, kCellProperties},
+      {"block, made bold under tracking", true, {{"format_text", R"("paragraph_index":1,"bold":true)"}},
+       "Old author", kInlineProperties, kBlockProperties, kCellProperties},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1147,5 +1155,91 @@ TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) 
 }
 
 }  // namespace bound
+}  // namespace content_control_tools_test
+}  // namespace velnor::server
+
+namespace velnor::server {
+namespace content_control_tools_test {
+namespace placeholder {
+
+// Unbound controls showing their placeholder text, as Word's forms hold
+// them: inline, around a block, around a row and around a cell.
+std::string properties(const std::string& alias, int id, bool showing) {
+  return R"(<w:sdtPr><w:alias w:val=")" + alias + R"("/><w:id w:val=")" + std::to_string(id) +
+         R"("/><w:placeholder><w:docPart w:val="Part)" + std::to_string(id) + R"("/></w:placeholder>)" +
+         (showing ? "<w:showingPlcHdr/>" : "") + "<w:text/></w:sdtPr>";
+}
+// The same as the model writes it.
+std::string written(const std::string& alias, int id) {
+  return R"(<w:sdtPr><w:alias w:val=")" + alias + R"("/><w:id w:val=")" + std::to_string(id) +
+         R"("/><w:placeholder>)" "\n    " R"(<w:docPart w:val="Part)" + std::to_string(id) +
+         R"("/>)" "\n" R"(</w:placeholder><w:text/></w:sdtPr>)";
+}
+std::string para(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
+std::string cell(const std::string& text) { return "<w:tc>" + para(text) + "</w:tc>"; }
+std::string control(const std::string& alias, int id, const std::string& content) {
+  return "<w:sdt>" + properties(alias, id, true) + "<w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+}
+const std::string kBody =
+    R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" +
+    control("Name", 1, "<w:r><w:t>Enter a name</w:t></w:r>") + "</w:p>" + control("Notes", 2, para("Type notes")) +
+    R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)" +
+    control("Row", 3, "<w:tr>" + cell("Row one") + cell("Row two") + "</w:tr>") + "<w:tr>" +
+    control("Cell", 4, cell("Cell one")) + cell("Plain") + "</w:tr></w:tbl>" + para("Elsewhere");
+
+// Word takes content under w:showingPlcHdr for the placeholder: grey, chosen
+// whole on a click, gone at the first key. A control whose content a tool
+// changed is saved without the flag; one whose content is as read keeps its
+// properties byte for byte.
+TEST(PlaceholderContentControlTest, AControlWhoseTextChangedNoLongerShowsItsPlaceholder) {
+  const std::string name = properties("Name", 1, true), notes = properties("Notes", 2, true),
+                    row = properties("Row", 3, true), cellAsRead = properties("Cell", 4, true);
+  const struct {
+    const char* name;
+    bool tracked;
+    std::pair<const char*, const char*> call;  // tool, arguments after the doc id
+    const char* shown;                         // in the saved text
+    std::string saved[4];                      // each control's saved w:sdtPr
+  } cases[] = {
+      {"inline, its text replaced", false, {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, "Ada",
+       {written("Name", 1), notes, row, cellAsRead}},
+      {"inline, a tracked replacement", true, {"replace_text", R"("find":"a name","replace":"Ada")"}, "Ada",
+       {written("Name", 1), notes, row, cellAsRead}},
+      {"block, its paragraph updated", false, {"update_paragraph", R"("index":1,"text":"Notes of mine")"},
+       "Notes of mine", {name, written("Notes", 2), row, cellAsRead}},
+      {"block, its text replaced", false, {"replace_text", R"("find":"Type notes","replace":"Mine")"}, "Mine",
+       {name, written("Notes", 2), row, cellAsRead}},
+      {"row, its first cell updated", false,
+       {"update_cell", R"("table_index":0,"row":0,"col":0,"text":"First")"}, "First",
+       {name, notes, properties("Row", 3, false), cellAsRead}},
+      {"row, its second cell updated under tracking", true,
+       {"update_cell", R"("table_index":0,"row":0,"col":1,"text":"Second")"}, "Second",
+       {name, notes, properties("Row", 3, false), cellAsRead}},
+      {"cell, its text updated", false, {"update_cell", R"("table_index":0,"row":1,"col":0,"text":"Mine")"},
+       "Mine", {name, notes, row, properties("Cell", 4, false)}},
+      {"the cell beside the cell control", false,
+       {"update_cell", R"("table_index":0,"row":1,"col":1,"text":"Beside")"}, "Beside",
+       {name, notes, row, cellAsRead}},
+      {"text beside the inline control", false, {"replace_text", R"("find":"Lead","replace":"First")"}, "First",
+       {name, notes, row, cellAsRead}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(kBody));
+    if (c.tracked) h.ok("enable_track_changes", R"({"doc_id":"d","author":"A"})");
+    h.ok(c.call.first, std::string(R"({"doc_id":"d",)") + c.call.second + "}");
+    const std::string saved = h.dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    const std::string xml =
+        tessaro::ziptest::entry(tessaro::ziptest::entriesOfFile(saved), "word/document.xml").value_or("");
+    const char* aliases[] = {"Name", "Notes", "Row", "Cell"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(bound::savedProperties(xml, aliases[i]), c.saved[i]) << aliases[i];
+    const std::string text = h.ok("get_text", R"({"source_path":)" + testing::quoted(saved) + "}");
+    EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+  }
+}
+
+}  // namespace placeholder
 }  // namespace content_control_tools_test
 }  // namespace velnor::server

@@ -235,5 +235,63 @@ TEST(LayoutPropertyToolsSaved, WrittenElementsReplaceTheCopiesReadFromTheFile) {
   EXPECT_NE(xml.find(R"(<w:textDirection w:val="lrTb"/>)"), std::string::npos) << xml;
 }
 
+// A Strict package (its main part under the Strict namespace) spells
+// alignments start/end, indents and table sides w:start/w:end and
+// percentages with "%", and names its namespaces otherwise: what the tools
+// write there takes that spelling, in the main part, the styles, the
+// numbering and a new footer alike, while a
+// Transitional package keeps its own; the paragraph no tool touched stays
+// as read.
+TEST(LayoutPropertyToolsSaved, AStrictPackageGetsTheStrictSpelling) {
+  const std::string body =
+      R"(<w:p><w:r><w:t>zero</w:t></w:r></w:p><w:p><w:pPr><w:jc  w:val="center"/><w:ind w:firstLine="720"/></w:pPr>)"
+      R"(<w:r><w:t>as read</w:t></w:r></w:p><w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/>)"
+      R"(<w:gridCol w:w="2000"/></w:tblGrid><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>)";
+  const std::string asRead = R"(<w:p><w:pPr><w:jc  w:val="center"/><w:ind w:firstLine="720"/></w:pPr>)";
+  const std::string strictRoot =
+      R"(<w:document xmlns:w="http://purl.oclc.org/ooxml/wordprocessingml/main" )"
+      R"(xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships" w:conformance="strict">)";
+  const char* transitionalOnly[] = {R"(<w:jc w:val="left")",  R"(<w:jc w:val="right")", R"(<w:lvlJc w:val="left")",
+                                    R"(<w:tab w:val="left")", R"(<w:ind w:left=)",      R"(w:w="2500" w:type="pct")",
+                                    "<w:left ",                 "<w:right ",
+                                    R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"};
+  const char* strictOnes[] = {R"(<w:jc w:val="end"/>)", R"(<w:tab w:val="start")", R"(<w:lvlJc w:val="start"/>)",
+                              R"(<w:ind w:start="720")", R"(w:w="50%")", R"(<w:start w:val="single")",
+                              R"(<w:end w:val="single")"};
+  for (const bool strict : {true, false}) {
+    SCOPED_TRACE(strict ? "Strict" : "Transitional");
+    SavingHarness h;
+    auto package = packagetest::Package::minimal(body);
+    if (strict) {
+      package.set("word/document.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + strictRoot + "<w:body>" + body +
+                      "</w:body></w:document>");
+    }
+    h.open(package);
+    h.ok("set_paragraph_format", R"({"doc_id":"d","paragraph_index":0,"alignment":"right"})");
+    h.ok("insert_tab_stop", R"({"doc_id":"d","paragraph_index":0,"position":720,"alignment":"left"})");
+    h.ok("set_table_alignment", R"({"doc_id":"d","table_index":0,"alignment":"right"})");
+    h.ok("set_cell_width", R"({"doc_id":"d","table_index":0,"row":0,"col":0,"width":2500,"width_type":"pct"})");
+    h.ok("set_table_style", R"({"doc_id":"d","table_index":0,"border_style":"single"})");
+    h.ok("insert_numbered_list", R"({"doc_id":"d","items":["one","two"],"index":0})");
+    h.ok("create_style", R"({"doc_id":"d","style_id":"Aside","name":"Aside","alignment":"left"})");
+    h.ok("insert_page_number", R"({"doc_id":"d","alignment":"right"})");
+    std::string xml;
+    for (const char* part : {"word/document.xml", "word/styles.xml", "word/numbering.xml"}) {
+      xml += h.savedEntry(part);
+    }
+    for (const auto& [path, text] : tessaro::ziptest::entriesOfFile(h.dir.file("out.docx"))) {
+      if (path.starts_with("word/footer")) xml += text;
+    }
+    for (const char* spelling : transitionalOnly) {
+      EXPECT_EQ(xml.find(spelling) == std::string::npos, strict) << spelling << "\n" << xml;
+    }
+    for (const char* spelling : strictOnes) {
+      EXPECT_EQ(xml.find(spelling) != std::string::npos, strict) << spelling << "\n" << xml;
+    }
+    EXPECT_NE(xml.find(asRead), std::string::npos) << xml;
+  }
+}
+
 }  // namespace layout_property_tools_test
 }  // namespace velnor::server

@@ -428,5 +428,111 @@ TEST(CommentOperations, ReopeningAResolvedCommentOfASavedFileIsSaved) {
   }
 }
 
+// Word gives each comment a durable id in commentsIds.xml (by the paragraph
+// id of its last paragraph) and a UTC date in commentsExtensible.xml (by that
+// durable id); the model holds neither. A comment gone from the model left
+// both entries as read, naming a paragraph id no comment had. Comment 0 has a
+// reply (2), which goes with it; an entry no comment of the file named stays;
+// hex ids match whatever their case.
+TEST(CommentOperations, ACommentGoneTakesItsDurableIdEntriesWithIt) {
+  const auto anchored = [](const char* id, const char* text) {
+    return std::string("<w:p><w:commentRangeStart w:id=\"") + id + "\"/><w:r><w:t>" + text +
+           "</w:t></w:r><w:commentRangeEnd w:id=\"" + id + "\"/><w:r><w:commentReference w:id=\"" + id +
+           "\"/></w:r></w:p>";
+  };
+  const auto comment = [](const char* id, const char* paraId, const char* text) {
+    return std::string("<w:comment w:id=\"") + id + "\" w:author=\"A\"><w:p w14:paraId=\"" + paraId +
+           "\"><w:r><w:t>" + text + "</w:t></w:r></w:p></w:comment>";
+  };
+  const auto idEntry = [](const char* paraId, const char* durableId) {
+    return std::string("\n  <w16cid:commentId w16cid:paraId=\"") + paraId + "\" w16cid:durableId=\"" + durableId +
+           "\"/>";
+  };
+  const auto dateEntry = [](const char* durableId) {
+    return std::string("\n  <w16cex:commentExtensible w16cex:durableId=\"") + durableId +
+           "\" w16cex:dateUtc=\"2024-03-28T21:22:00Z\"/>";
+  };
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  const std::string idsOpen =
+      declaration + "<w16cid:commentsIds xmlns:w16cid=\"http://schemas.microsoft.com/office/word/2016/wordml/cid\">";
+  const std::string datesOpen = declaration +
+                                "<w16cex:commentsExtensible "
+                                "xmlns:w16cex=\"http://schemas.microsoft.com/office/word/2018/wordml/cex\">";
+  const std::string ids[] = {idEntry("6FBB62DA", "2BEE9EEC"), idEntry("1D1B4AC4", "2BEEA19B"),
+                             idEntry("5a023d8d", "2BEEA53D"), idEntry("00000077", "0000AAAA")};
+  const std::string dates[] = {dateEntry("2BEE9EEC"), dateEntry("2BEEA19B"), dateEntry("2beea53d"),
+                               dateEntry("0000AAAA")};
+  const auto part = [](const std::string& open, const std::string& close, const std::string* entries,
+                       std::initializer_list<int> kept) {
+    std::string out = open;
+    for (const int i : kept) out += entries[i];
+    return out + "\n" + close;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::int64_t> deleted;
+    std::initializer_list<int> kept;  // entries left, as read
+    std::size_t commentsLeft;
+  } cases[] = {
+      {"a comment with its reply", {0}, {1, 3}, 1},
+      {"a comment without replies", {1}, {0, 2, 3}, 2},
+      {"the reply alone", {2}, {0, 1, 3}, 2},
+      {"every comment", {0, 1}, {3}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    packagetest::Package package = packagetest::Package::minimal(anchored("0", "one") + anchored("1", "two"));
+    package.set("[Content_Types].xml",
+                std::string(packagetest::kContentTypes)
+                    .insert(std::string(packagetest::kContentTypes).size() - std::string("</Types>").size(),
+                            "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>"
+                            "<Override PartName=\"/word/commentsExtended.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtended+xml\"/>"
+                            "<Override PartName=\"/word/commentsIds.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.wordprocessingml.commentsIds+xml\"/>"
+                            "<Override PartName=\"/word/commentsExtensible.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.wordprocessingml.commentsExtensible+xml\"/>"));
+    package.set("word/_rels/document.xml.rels",
+                packagetest::relationshipsPart(
+                    packagetest::relationship("rId1", "comments", "comments.xml") +
+                    "<Relationship Id=\"rId2\" Type=\"http://schemas.microsoft.com/office/2011/relationships/"
+                    "commentsExtended\" Target=\"commentsExtended.xml\"/>"
+                    "<Relationship Id=\"rId3\" Type=\"http://schemas.microsoft.com/office/2016/09/relationships/"
+                    "commentsIds\" Target=\"commentsIds.xml\"/>"
+                    "<Relationship Id=\"rId4\" Type=\"http://schemas.microsoft.com/office/2018/08/relationships/"
+                    "commentsExtensible\" Target=\"commentsExtensible.xml\"/>"));
+    package.set("word/comments.xml",
+                declaration +
+                    "<w:comments xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+                    " xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\">" +
+                    comment("0", "6FBB62DA", "first") + comment("1", "1D1B4AC4", "second") +
+                    comment("2", "5A023D8D", "reply") + "</w:comments>");
+    package.set("word/commentsExtended.xml",
+                declaration +
+                    "<w15:commentsEx xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\">"
+                    "<w15:commentEx w15:paraId=\"6FBB62DA\" w15:done=\"0\"/>"
+                    "<w15:commentEx w15:paraId=\"1D1B4AC4\" w15:done=\"0\"/>"
+                    "<w15:commentEx w15:paraId=\"5A023D8D\" w15:paraIdParent=\"6FBB62DA\" w15:done=\"0\"/>"
+                    "</w15:commentsEx>");
+    package.set("word/commentsIds.xml", part(idsOpen, "</w16cid:commentsIds>", ids, {0, 1, 2, 3}));
+    package.set("word/commentsExtensible.xml",
+                part(datesOpen, "</w16cex:commentsExtensible>", dates, {0, 1, 2, 3}));
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    ASSERT_EQ(getComments(document).size(), 3u);
+
+    for (const std::int64_t id : c.deleted) deleteComment(document, id);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const auto entries = ziptest::entriesOfFile(saved);
+    EXPECT_EQ(ziptest::entry(entries, "word/commentsIds.xml"),
+              part(idsOpen, "</w16cid:commentsIds>", ids, c.kept));
+    EXPECT_EQ(ziptest::entry(entries, "word/commentsExtensible.xml"),
+              part(datesOpen, "</w16cex:commentsExtensible>", dates, c.kept));
+    EXPECT_EQ(getComments(DocxReader::read(saved)).size(), c.commentsLeft);
+  }
+}
+
 }  // namespace comment_operations_test
 }  // namespace tessaro
