@@ -1,11 +1,13 @@
 #include "tessaro/operations/DocumentProtection.h"
 
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "tessaro/crypto/PasswordHash.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/LayoutProperties.h"
+#include "tessaro/text/AsciiCase.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -72,6 +74,17 @@ void collectPermissionIds(const std::vector<BodyChild>& blocks, std::set<std::st
   }
 }
 
+// Word's editor groups: an editor given by one of these names is that group, not a person so called.
+std::optional<std::string> editorGroupNamed(const std::string& editor) {
+  static constexpr std::string_view kGroups[] = {"none",   "everyone", "administrators", "contributors",
+                                                 "editors", "owners",  "current"};
+  const std::string lowered = text::asciiLowered(editor);
+  for (const std::string_view group : kGroups) {
+    if (lowered == group) return std::string(group);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void protectDocument(WordDocument& document, std::string_view editType, const std::optional<std::string>& password) {
@@ -124,10 +137,12 @@ std::string restrictEditingRegion(WordDocument& document, std::int64_t start, st
   const std::string id = std::to_string(next);
 
   PermissionRangeMarker open{RangeMarkerKind::start, id};
-  if (editor) {
-    open.editor = *editor;
-  } else {
+  if (!editor) {
     open.editorGroup = "everyone";
+  } else if (auto group = editorGroupNamed(*editor)) {
+    open.editorGroup = std::move(group);
+  } else {
+    open.editor = *editor;
   }
   editListedParagraph(document, start, [&](Paragraph& paragraph) {
     paragraph.children.insert(paragraph.children.begin(), ParagraphChild(std::move(open)));

@@ -35,8 +35,9 @@ void unprotectDocument(WordDocument& document, const std::optional<std::string>&
 // The listed paragraphs start..end (getParagraphs() indexes) become one
 // editable region: a w:permStart opening the first paragraph and a
 // w:permEnd closing the last, with one id unused by any permission range of
-// the body (its tables and controls included). The start names the editor,
-// or the group "everyone" when none is named. Index errors as
+// the body (its tables and controls included). The start names the editor
+// (a person, or one of Word's editor groups by its name, in any case), or the
+// group "everyone" when none is named. Index errors as
 // WordError::invalidIndex: the start first, then the end (below the start
 // or past the last paragraph). Marks "word/document.xml". Returns the id.
 std::string restrictEditingRegion(WordDocument& document, std::int64_t start, std::int64_t end,

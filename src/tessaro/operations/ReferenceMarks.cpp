@@ -467,6 +467,9 @@ Resolved resolveNote(const WordDocument& document, const std::vector<const Parag
   const NumberFormat format = noteNumberFormat(document, endnote);
   const std::string wanted = trimmed(reference.target);
   std::int64_t count = 0;
+  // insert_footnote and list_footnotes name a note by its id, which need not be the number it shows.
+  std::optional<std::string> shownById;
+  const std::string qualifiedMark = "w:" + std::string(mark);
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     const auto& children = paragraphs[i]->children;
     for (std::size_t c = 0; c < children.size(); ++c) {
@@ -477,8 +480,13 @@ Resolved resolveNote(const WordDocument& document, const std::vector<const Parag
         if (element.name != mark || element.xml.find("customMarkFollows") != std::string::npos) continue;
         const std::string shown = formattedListNumber(++count, format);
         if (shown == wanted || std::to_string(count) == wanted) return {i, {c, c, 0}, std::nullopt, shown};
+        if (!shownById && rawAttributeValueOf(element.xml, qualifiedMark, "w:id") == wanted) shownById = shown;
       }
     }
+  }
+  if (shownById) {
+    notFound("no " + noun + " is numbered '" + wanted + "'; the " + noun + " with id " + wanted + " shows the number " +
+             *shownById);
   }
   notFound("no " + noun + " is numbered '" + wanted + "'");
 }

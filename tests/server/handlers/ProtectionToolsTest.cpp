@@ -184,6 +184,36 @@ TEST(ProtectionToolsSaved, AnEditableRegionGetsAnIdNoOtherRangeUses) {
   EXPECT_EQ(occurrences(xml, "w:permStart w:id=\"1\""), 1u);
 }
 
+// The editor may be a person or one of Word's editor groups: a group's name
+// is written as that group (w:ed="everyone" names a person so called, and
+// Word lets no one else edit the region).
+TEST(ProtectionToolsSaved, AnEditorNamingAGroupIsWrittenAsTheGroup) {
+  const struct {
+    const char* editor;
+    const char* start;
+  } cases[] = {
+      {"everyone", R"(<w:permStart w:id="2" w:edGrp="everyone"/>)"},
+      {"Everyone", R"(<w:permStart w:id="2" w:edGrp="everyone"/>)"},
+      {"editors", R"(<w:permStart w:id="2" w:edGrp="editors"/>)"},
+      {"Current", R"(<w:permStart w:id="2" w:edGrp="current"/>)"},
+      {"ann@example.com", R"(<w:permStart w:id="2" w:ed="ann@example.com"/>)"},
+      {"everyone else", R"(<w:permStart w:id="2" w:ed="everyone else"/>)"},
+  };
+  for (const auto& c : cases) {
+    SavingHarness h;
+    h.open(packageWithSettings(""));
+    const std::string args =
+        std::string(R"({"doc_id":"d","start_paragraph":0,"end_paragraph":0,"editor":")") + c.editor + "\"}";
+    EXPECT_EQ(h.ok("restrict_editing_region", args),
+              std::string("Editable region set: paragraphs 0 to 0 (editor: ") + c.editor + ")");
+    const std::string xml = h.savedEntry("word/document.xml");
+    EXPECT_NE(xml.find(std::string("<w:p>") + c.start + "<w:r><w:t>zero</w:t></w:r><w:permEnd w:id=\"2\"/></w:p>"),
+              std::string::npos)
+        << c.editor << "\n"
+        << xml;
+  }
+}
+
 TEST(DebugLogRedaction, PasswordsNeverReachALine) {
   std::vector<std::string> lines;
   DebugLog log(true, [&](std::string_view line) { lines.emplace_back(line); });

@@ -365,6 +365,39 @@ TEST(ReferenceToolsCorpusTest, FootnotesByTheirNumber) {
   }
 }
 
+// Separators with ids 0 and 1 (as older Word writes them): the first note
+// gets id 2 and shows 1. Asked for "2", as insert_footnote named it, the
+// refusal says which number that note shows; asked for "1", it is found.
+TEST(ReferenceToolsCorpusTest, ANoteAskedForByItsIdIsRefusedNamingTheNumberItShows) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  CorpusCopy file(h, "openxmlsdk__A4.docx");
+  EXPECT_EQ(h.ok("insert_footnote", R"({"doc_id":"c","paragraph_index":0,"text":"Source"})"),
+            "Inserted footnote 2 at paragraph 0");
+  EXPECT_EQ(h.ok("insert_endnote", R"({"doc_id":"c","paragraph_index":0,"text":"Later"})"),
+            "Inserted endnote 2 at paragraph 0");
+  const struct {
+    const char* args;
+    const char* reply;
+  } refused[] = {
+      {R"("reference_type":"footnote","reference_target":"2")",
+       "Error: Invalid parameter 'reference_target': no footnote is numbered '2'; the footnote with id 2 shows the "
+       "number 1"},
+      {R"("reference_type":"endnote","reference_target":"2")",
+       "Error: Invalid parameter 'reference_target': no endnote is numbered '2'; the endnote with id 2 shows the "
+       "number i"},
+      {R"("reference_type":"footnote","reference_target":"3")",
+       "Error: Invalid parameter 'reference_target': no footnote is numbered '3'"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_EQ(h.error("insert_cross_reference", R"({"doc_id":"c","paragraph_index":0,)" + std::string(c.args) + "}"),
+              c.reply);
+  }
+  EXPECT_EQ(h.ok("insert_cross_reference",
+                 R"({"doc_id":"c","paragraph_index":0,"reference_type":"footnote","reference_target":"1"})"),
+            "Cross-reference inserted at paragraph 0 (type: footnote, target: 1, format: full, hyperlinked)");
+}
+
 // A table of contents whose result spans paragraphs 0 to 2, then a
 // paragraph holding a whole PAGE field. An index, a table of contents or a
 // table of figures put inside the first field's result would nest in it (its
