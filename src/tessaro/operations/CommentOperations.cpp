@@ -112,11 +112,11 @@ void joinChangeAround(const std::vector<ParagraphChild>& children, std::size_t a
 
 // Anchors reply `replyId` beside its parent as Word does: its range start
 // right after the parent's (and after those of earlier replies to it), its
-// range end and reference mark right after the parent's reference mark (and
-// after those of earlier replies). A comment that nothing in the document
-// refers to is dropped by Word and not shown by other readers. Throws when
-// the body holds no reference mark or range end of the parent to stand
-// beside.
+// range end (where the parent has a range) and reference mark right after the
+// parent's reference mark (and after those of earlier replies). A comment
+// that nothing in the document refers to is dropped by Word and not shown by
+// other readers. Throws when the body holds no reference mark or range end
+// of the parent to stand beside.
 void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t replyId,
                  const std::set<std::int64_t>& earlierReplies) {
   const std::set<std::int64_t> parent{parentId};
@@ -169,7 +169,14 @@ void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t rep
       Run reference = referenceRun(replyId);
       reference.properties = referenceProperties;
       joinChangeAround(children, *endAt, reference);
-      children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
+      // A range end only where the parent has a range (its end may stand
+      // between blocks): beside a comment marked by its reference alone it
+      // would end a range never started.
+      if (hasStart || hasEnd) {
+        children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
+      } else {
+        children.insert(at, std::move(reference));
+      }
       endPlaced = true;
     };
     const auto insertStart = [&] {
