@@ -131,6 +131,16 @@ void collectPartReferences(const Parts& parts, std::set<std::int64_t>& out) {
   for (const auto& part : parts) collectReferences(part.bodyChildren, out);
 }
 
+// The lists named in XML kept as read (a comment's paragraphs).
+void collectKeptReferences(std::string_view xml, std::set<std::int64_t>& out) {
+  while (const auto tag = findStartTag(xml, "w:numId")) {
+    if (const auto value = rawAttributeValue(*tag, "w:val")) {
+      if (const auto numId = parseInt64(*value)) out.insert(*numId);
+    }
+    xml.remove_prefix(static_cast<std::size_t>(tag->data() - xml.data()) + tag->size());
+  }
+}
+
 }  // namespace
 
 std::int64_t insertBulletList(WordDocument& document, const std::vector<std::string>& items,
@@ -242,6 +252,10 @@ std::vector<std::int64_t> gcOrphanNumbering(WordDocument& document) {
   collectPartReferences(document.footers, referenced);
   collectPartReferences(document.footnotes.notes, referenced);
   collectPartReferences(document.endnotes.notes, referenced);
+  for (const Comment& comment : document.comments->comments) {
+    collectKeptReferences(comment.content.text(), referenced);
+    collectKeptReferences(comment.source.text(), referenced);
+  }
   for (const auto& style : document.styles) {
     if (style->paragraphProperties) collectReferences(*style->paragraphProperties, referenced);
   }
