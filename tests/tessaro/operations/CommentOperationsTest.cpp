@@ -444,6 +444,45 @@ TEST(CommentOperations, AReplyTakesTheMarksItsParentHas) {
   }
 }
 
+// A comment anchored in a note leaves with its marks: deleted from the
+// comments part alone, it left a range and a reference in the notes part
+// naming a comment the file no longer held.
+TEST(CommentOperations, DeletingACommentAnchoredInANoteTakesItsMarksAlong) {
+  const std::string ns = packagetest::kWordNamespaces;
+  for (const std::string kind : {"footnote", "endnote"}) {
+    SCOPED_TRACE(kind);
+    packagetest::TemporaryRoot root;
+    packagetest::Package package = packagetest::Package::minimal(
+        "<w:p><w:r><w:t>one</w:t></w:r><w:r><w:" + kind + "Reference w:id=\"1\"/></w:r></w:p>");
+    std::string types = packagetest::kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/" + kind + "s.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml." + kind + "s+xml\"/>"
+                 "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>");
+    package.set("[Content_Types].xml", types);
+    package.set("word/_rels/document.xml.rels",
+                packagetest::relationshipsPart(packagetest::relationship("rId5", kind + "s", kind + "s.xml") +
+                                               packagetest::relationship("rId6", "comments", "comments.xml")));
+    package.set("word/" + kind + "s.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:" + kind + "s" + ns + "><w:" +
+                    kind + " w:id=\"1\"><w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>note</w:t></w:r>"
+                    "<w:commentRangeEnd w:id=\"3\"/><w:r><w:commentReference w:id=\"3\"/></w:r></w:p></w:" +
+                    kind + "></w:" + kind + "s>");
+    package.set("word/comments.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:comments" + ns +
+                    "><w:comment w:id=\"3\" w:author=\"Ann\" w:date=\"2011-05-18T15:18:00Z\">"
+                    "<w:p><w:r><w:t>Look</w:t></w:r></w:p></w:comment></w:comments>");
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    deleteComment(document, 3);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const std::string notes = ziptest::entry(ziptest::entriesOfFile(saved), "word/" + kind + "s.xml").value_or("");
+    EXPECT_NE(notes.find("note"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("comment"), std::string::npos) << notes;
+  }
+}
+
 // Reopening a resolved comment of a saved file reaches the file, also when
 // it was the only resolved one and leaves nothing for the extended part to
 // hold: the part as read would keep it resolved.
