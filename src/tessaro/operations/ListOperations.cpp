@@ -107,12 +107,39 @@ void collectReferences(const ParagraphProperties& properties, std::set<std::int6
   }
 }
 
+// The lists named in XML kept as read (a comment's paragraphs, a text box).
+void collectKeptReferences(std::string_view xml, std::set<std::int64_t>& out) {
+  while (const auto tag = findStartTag(xml, "w:numId")) {
+    if (const auto value = rawAttributeValue(*tag, "w:val")) {
+      if (const auto numId = parseInt64(*value)) out.insert(*numId);
+    }
+    xml.remove_prefix(static_cast<std::size_t>(tag->data() - xml.data()) + tag->size());
+  }
+}
+
+// The paragraphs of text boxes, held in the shapes kept as read.
+void collectBoxReferences(const Paragraph& paragraph, std::set<std::int64_t>& out) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      if (run->drawing) collectKeptReferences(run->drawing->source.text(), out);
+      if (run->rawElements) {
+        for (const RawElement& element : *run->rawElements) collectKeptReferences(element.xml, out);
+      }
+    } else if (const auto* alternate = child.as<AlternateContent>()) {
+      collectKeptReferences(alternate->rawXML, out);
+    } else if (const auto* kept = child.as<RawElement>()) {
+      collectKeptReferences(kept->xml, out);
+    }
+  }
+}
+
 void collectReferences(const std::vector<BodyChild>& children, std::set<std::int64_t>& out);
 
 void collectReferences(const BodyChild& child, std::set<std::int64_t>& out) {
   if (const Paragraph* paragraph = child.asParagraph()) {
     collectReferences(paragraph->properties, out);
     if (paragraph->extras->previousProperties) collectReferences(*paragraph->extras->previousProperties, out);
+    collectBoxReferences(*paragraph, out);
   } else if (const Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
       for (const auto& cell : row->cells) collectReferences(cell->children, out);
@@ -131,15 +158,6 @@ void collectPartReferences(const Parts& parts, std::set<std::int64_t>& out) {
   for (const auto& part : parts) collectReferences(part.bodyChildren, out);
 }
 
-// The lists named in XML kept as read (a comment's paragraphs).
-void collectKeptReferences(std::string_view xml, std::set<std::int64_t>& out) {
-  while (const auto tag = findStartTag(xml, "w:numId")) {
-    if (const auto value = rawAttributeValue(*tag, "w:val")) {
-      if (const auto numId = parseInt64(*value)) out.insert(*numId);
-    }
-    xml.remove_prefix(static_cast<std::size_t>(tag->data() - xml.data()) + tag->size());
-  }
-}
 
 }  // namespace
 
