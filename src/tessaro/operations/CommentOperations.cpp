@@ -77,12 +77,17 @@ std::set<std::int64_t> repliesBelow(const std::vector<Comment>& list, std::int64
 // edits through editParagraph() and returns true when it did. Blocks without
 // such a paragraph are only read.
 template <typename Concerned, typename Visit>
-void editBodyParagraphs(WordDocument& document, Concerned concerned, Visit visit) {
+void editBodyParagraphs(Body& body, Concerned concerned, Visit visit) {
   auto each = [&](BodyChild& child, bool) { return concerned(*child.asParagraph()) && visit(child); };
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  if (walkConcernedBlocksForEdit(document.body.children.get(), true, concerned, each, changed)) {
-    for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+  if (walkConcernedBlocksForEdit(body.children.get(), true, concerned, each, changed)) {
+    for (auto& [at, replacement] : changed) body.children[at] = std::move(replacement);
   }
+}
+
+template <typename Concerned, typename Visit>
+void editBodyParagraphs(WordDocument& document, Concerned concerned, Visit visit) {
+  editBodyParagraphs(document.body, concerned, visit);
 }
 
 // Whether the paragraph holds a range marker or reference mark of one of
@@ -112,11 +117,11 @@ void joinChangeAround(const std::vector<ParagraphChild>& children, std::size_t a
 
 // Anchors reply `replyId` beside its parent as Word does: its range start
 // right after the parent's (and after those of earlier replies to it), its
-// range end and reference mark right after the parent's reference mark (and
-// after those of earlier replies). A comment that nothing in the document
-// refers to is dropped by Word and not shown by other readers. Throws when
-// the body holds no reference mark or range end of the parent to stand
-// beside.
+// range end (where the parent has a range) and reference mark right after the
+// parent's reference mark (and after those of earlier replies). A comment
+// that nothing in the document refers to is dropped by Word and not shown by
+// other readers. Throws when the body holds no reference mark or range end
+// of the parent to stand beside.
 void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t replyId,
                  const std::set<std::int64_t>& earlierReplies) {
   const std::set<std::int64_t> parent{parentId};
@@ -169,7 +174,14 @@ void anchorReply(WordDocument& document, std::int64_t parentId, std::int64_t rep
       Run reference = referenceRun(replyId);
       reference.properties = referenceProperties;
       joinChangeAround(children, *endAt, reference);
-      children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
+      // A range end only where the parent has a range (its end may stand
+      // between blocks): beside a comment marked by its reference alone it
+      // would end a range never started.
+      if (hasStart || hasEnd) {
+        children.insert(at, {CommentRangeMarker{RangeMarkerKind::end, replyId}, std::move(reference)});
+      } else {
+        children.insert(at, std::move(reference));
+      }
       endPlaced = true;
     };
     const auto insertStart = [&] {
@@ -246,29 +258,56 @@ void deleteComment(WordDocument& document, std::int64_t commentId) {
   const auto holdsAnchor = [&](const Paragraph& paragraph) {
     return std::any_of(paragraph.children.begin(), paragraph.children.end(), isAnchor);
   };
-  editBodyParagraphs(document, holdsAnchor, [&](BodyChild& child) {
-    std::erase_if(child.editParagraph()->children, isAnchor);
-    return true;
-  });
-  // A change that held only a reference run goes with it.
-  std::set<std::int64_t> dropped;
-  removeRunElementsWhere(
-      document.body,
-      [&](const RawElement& e) {
-        return std::any_of(removed.begin(), removed.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
-      },
-      &dropped);
-  forgetChangesNoRunCarries(document, std::move(dropped));
+  const auto isReference = [&](const RawElement& e) {
+    return std::any_of(removed.begin(), removed.end(), [&](std::int64_t id) { return isReferenceTo(e, id); });
+  };
   // Word closes a range where it ends: between the blocks of the body or of
   // a cell, between rows, between the cells of a row.
   const BlockMarkerSweep markers{[&](const RawElement& raw) {
     const auto id = keptRangeMarkerId(raw, "commentRange");
     return id && removed.contains(*id);
   }};
-  if (std::any_of(document.body.children.begin(), document.body.children.end(),
-                  [&](const BodyChild& child) { return markers.heldBy(child); })) {
-    markers.dropFrom(document.body.children.edit());
-  }
+  // Whether `body` held an anchor; those of a change that held only a
+  // reference run go with it, and its id into `dropped`.
+  const auto dropAnchors = [&](Body& body, std::set<std::int64_t>* dropped) {
+    bool held = false;
+    editBodyParagraphs(body, holdsAnchor, [&](BodyChild& child) {
+      std::erase_if(child.editParagraph()->children, isAnchor);
+      return held = true;
+    });
+    if (removeRunElementsWhere(body, isReference, dropped) > 0) held = true;
+    if (std::any_of(body.children.begin(), body.children.end(),
+                    [&](const BodyChild& child) { return markers.heldBy(child); })) {
+      markers.dropFrom(body.children.edit());
+      held = true;
+    }
+    return held;
+  };
+  std::set<std::int64_t> dropped;
+  dropAnchors(document.body, &dropped);
+  forgetChangesNoRunCarries(document, std::move(dropped));
+  // Word anchors comments in notes too.
+  const auto fromNotes = [&](auto& notes, const char* part) {
+    const auto marked = [&](const Paragraph& paragraph) {
+      return holdsAnchor(paragraph) ||
+             std::any_of(paragraph.children.begin(), paragraph.children.end(),
+                         [&](const ParagraphChild& c) { return isReferenceRun(c, removed); });
+    };
+    for (std::size_t i = 0; i < notes.notes.size(); ++i) {
+      const auto& children = notes.notes.get()[i].bodyChildren;
+      if (std::none_of(children.begin(), children.end(), [&](const BodyChild& child) {
+            return anyParagraphIn(child, marked) || markers.heldBy(child);
+          })) {
+        continue;
+      }
+      Body held{children};
+      if (!dropAnchors(held, nullptr)) continue;
+      notes.notes[i].bodyChildren = held.children.get();
+      document.markPartDirty(part);
+    }
+  };
+  fromNotes(document.footnotes, "word/footnotes.xml");
+  fromNotes(document.endnotes, "word/endnotes.xml");
 
   auto& list = document.comments.edit().comments;
   list.erase(list.begin() + offset);

@@ -107,12 +107,39 @@ void collectReferences(const ParagraphProperties& properties, std::set<std::int6
   }
 }
 
+// The lists named in XML kept as read (a comment's paragraphs, a text box).
+void collectKeptReferences(std::string_view xml, std::set<std::int64_t>& out) {
+  while (const auto tag = findStartTag(xml, "w:numId")) {
+    if (const auto value = rawAttributeValue(*tag, "w:val")) {
+      if (const auto numId = parseInt64(*value)) out.insert(*numId);
+    }
+    xml.remove_prefix(static_cast<std::size_t>(tag->data() - xml.data()) + tag->size());
+  }
+}
+
+// The paragraphs of text boxes, held in the shapes kept as read.
+void collectBoxReferences(const Paragraph& paragraph, std::set<std::int64_t>& out) {
+  for (const ParagraphChild& child : paragraph.children) {
+    if (const Run* run = child.asRun()) {
+      if (run->drawing) collectKeptReferences(run->drawing->source.text(), out);
+      if (run->rawElements) {
+        for (const RawElement& element : *run->rawElements) collectKeptReferences(element.xml, out);
+      }
+    } else if (const auto* alternate = child.as<AlternateContent>()) {
+      collectKeptReferences(alternate->rawXML, out);
+    } else if (const auto* kept = child.as<RawElement>()) {
+      collectKeptReferences(kept->xml, out);
+    }
+  }
+}
+
 void collectReferences(const std::vector<BodyChild>& children, std::set<std::int64_t>& out);
 
 void collectReferences(const BodyChild& child, std::set<std::int64_t>& out) {
   if (const Paragraph* paragraph = child.asParagraph()) {
     collectReferences(paragraph->properties, out);
     if (paragraph->extras->previousProperties) collectReferences(*paragraph->extras->previousProperties, out);
+    collectBoxReferences(*paragraph, out);
   } else if (const Table* table = child.asTable()) {
     for (const auto& row : table->rows) {
       for (const auto& cell : row->cells) collectReferences(cell->children, out);
@@ -130,6 +157,7 @@ template <typename Parts>
 void collectPartReferences(const Parts& parts, std::set<std::int64_t>& out) {
   for (const auto& part : parts) collectReferences(part.bodyChildren, out);
 }
+
 
 }  // namespace
 
@@ -242,6 +270,10 @@ std::vector<std::int64_t> gcOrphanNumbering(WordDocument& document) {
   collectPartReferences(document.footers, referenced);
   collectPartReferences(document.footnotes.notes, referenced);
   collectPartReferences(document.endnotes.notes, referenced);
+  for (const Comment& comment : document.comments->comments) {
+    collectKeptReferences(comment.content.text(), referenced);
+    collectKeptReferences(comment.source.text(), referenced);
+  }
   for (const auto& style : document.styles) {
     if (style->paragraphProperties) collectReferences(*style->paragraphProperties, referenced);
   }

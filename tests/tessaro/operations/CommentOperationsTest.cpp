@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 
 #include "tessaro/errors/CommentError.h"
@@ -399,6 +401,85 @@ TEST(CommentOperations, AReplyBesideMarksInsideAChangeLeavesTheChangeWhole) {
     EXPECT_EQ(count(xml, " w:id=\"18\""), 1u) << xml;
     EXPECT_EQ(count(xml, "commentReference w:id=\"4\""), 1u) << xml;
     EXPECT_EQ(getRevisions(DocxReader::read(saved)), session) << xml;
+  }
+}
+
+// A reply takes the kind of marks its parent has: beside a comment marked by
+// its reference alone, a range end of the reply's own would end a range that
+// never starts.
+TEST(CommentOperations, AReplyTakesTheMarksItsParentHas) {
+  const std::string comments =
+      "<w:comment w:id=\"3\" w:author=\"Ann\" w:date=\"2011-05-18T15:18:00Z\">"
+      "<w:p><w:r><w:t>Look</w:t></w:r></w:p></w:comment>";
+  const std::string text = "<w:r><w:t>one</w:t></w:r>";
+  const std::string start = "<w:commentRangeStart w:id=\"3\"/>";
+  const std::string end = "<w:commentRangeEnd w:id=\"3\"/>";
+  const std::string reference = "<w:r><w:commentReference w:id=\"3\"/></w:r>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string marks;  // the saved main part's comment marks, in order
+  } cases[] = {
+      {"reference alone", "<w:p>" + text + reference + "</w:p>", "R3 R4"},
+      {"range and reference", "<w:p>" + start + text + end + reference + "</w:p>", "S3 S4 E3 R3 E4 R4"},
+      {"range end and reference", "<w:p>" + text + end + reference + "</w:p>", "E3 R3 E4 R4"},
+      // The parent's range may end where no paragraph holds it (between rows).
+      {"range start and reference", "<w:p>" + start + text + reference + "</w:p>", "S3 S4 R3 E4 R4"},
+      {"range alone", "<w:p>" + start + text + end + "</w:p>", "S3 S4 E3 E4 R4"},
+  };
+  static const std::regex mark(R"re(<w:comment(RangeStart|RangeEnd|Reference) w:id="(\d+)"/>)re");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithComments(root, c.body, comments);
+    ASSERT_EQ(replyToComment(document, 3, "Bob", "Seen"), std::optional<std::int64_t>(4));
+    const std::string xml = DocxWriter::documentXML(document);
+    std::string marks;
+    for (std::sregex_iterator it(xml.begin(), xml.end(), mark), none; it != none; ++it) {
+      const std::string kind = (*it)[1];
+      marks += (marks.empty() ? "" : " ") + std::string(kind == "RangeStart" ? "S" : kind == "RangeEnd" ? "E" : "R") +
+               (*it)[2].str();
+    }
+    EXPECT_EQ(marks, c.marks) << xml;
+  }
+}
+
+// A comment anchored in a note leaves with its marks: deleted from the
+// comments part alone, it left a range and a reference in the notes part
+// naming a comment the file no longer held.
+TEST(CommentOperations, DeletingACommentAnchoredInANoteTakesItsMarksAlong) {
+  const std::string ns = packagetest::kWordNamespaces;
+  for (const std::string kind : {"footnote", "endnote"}) {
+    SCOPED_TRACE(kind);
+    packagetest::TemporaryRoot root;
+    packagetest::Package package = packagetest::Package::minimal(
+        "<w:p><w:r><w:t>one</w:t></w:r><w:r><w:" + kind + "Reference w:id=\"1\"/></w:r></w:p>");
+    std::string types = packagetest::kContentTypes;
+    types.insert(types.find("</Types>"),
+                 "<Override PartName=\"/word/" + kind + "s.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml." + kind + "s+xml\"/>"
+                 "<Override PartName=\"/word/comments.xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.wordprocessingml.comments+xml\"/>");
+    package.set("[Content_Types].xml", types);
+    package.set("word/_rels/document.xml.rels",
+                packagetest::relationshipsPart(packagetest::relationship("rId5", kind + "s", kind + "s.xml") +
+                                               packagetest::relationship("rId6", "comments", "comments.xml")));
+    package.set("word/" + kind + "s.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:" + kind + "s" + ns + "><w:" +
+                    kind + " w:id=\"1\"><w:p><w:commentRangeStart w:id=\"3\"/><w:r><w:t>note</w:t></w:r>"
+                    "<w:commentRangeEnd w:id=\"3\"/><w:r><w:commentReference w:id=\"3\"/></w:r></w:p></w:" +
+                    kind + "></w:" + kind + "s>");
+    package.set("word/comments.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><w:comments" + ns +
+                    "><w:comment w:id=\"3\" w:author=\"Ann\" w:date=\"2011-05-18T15:18:00Z\">"
+                    "<w:p><w:r><w:t>Look</w:t></w:r></w:p></w:comment></w:comments>");
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    deleteComment(document, 3);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const std::string notes = ziptest::entry(ziptest::entriesOfFile(saved), "word/" + kind + "s.xml").value_or("");
+    EXPECT_NE(notes.find("note"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("comment"), std::string::npos) << notes;
   }
 }
 

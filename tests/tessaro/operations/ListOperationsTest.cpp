@@ -208,7 +208,8 @@ TEST(ListOperationsTest, OrphanInstancesAreRemovedAscending) {
   EXPECT_TRUE(document.modifiedParts.empty());
 }
 
-// An instance used anywhere a paragraph can stand, or by a style, is in use.
+// An instance used anywhere a paragraph can stand (a text box or a comment
+// too), or by a style, is in use.
 TEST(ListOperationsTest, InstancesInUseOutsideTheBodyStay) {
   ParagraphProperties inList3;
   inList3.numbering = NumberingInfo{3, 0};
@@ -247,6 +248,36 @@ TEST(ListOperationsTest, InstancesInUseOutsideTheBodyStay) {
             "</w:style></w:styles>",
             "word/styles.xml"));
         for (const auto& style : read) d.styles.push_back(style);
+      },
+      [&](WordDocument& d) {  // a list in a text box, the shape kept as read in a run
+        const std::string box =
+            "<w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/>"
+            "<w:numId w:val=\"3\"/></w:numPr></w:pPr><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent>"
+            "</v:textbox></v:shape></w:pict>";
+        tessaro::Run run;
+        run.rawElements = std::vector<RawElement>{RawElement{"pict", box}};
+        Paragraph paragraph;
+        paragraph.children.push_back(std::move(run));
+        d.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+      },
+      [&](WordDocument& d) {  // the same as alternate content, as Word writes a drawn text box
+        Paragraph paragraph;
+        paragraph.children.push_back(AlternateContent(
+            "<mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:txbx><w:txbxContent><w:p><w:pPr>"
+            "<w:numPr><w:numId w:val=\"3\"/></w:numPr></w:pPr></w:p></w:txbxContent></wps:txbx></w:drawing>"
+            "</mc:Choice></mc:AlternateContent>",
+            {}));
+        d.body.children.push_back(BodyChild::paragraph(std::move(paragraph)));
+      },
+      [&](WordDocument& d) {  // a list in a comment read from a file, kept as read
+        Comment comment;
+        comment.id = 0;
+        comment.author = "Ann";
+        comment.text = "item";
+        comment.keepContent(
+            "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"3\"/></w:numPr></w:pPr>"
+            "<w:r><w:t>item</w:t></w:r></w:p>");
+        d.comments.edit().comments.push_back(std::move(comment));
       },
   };
   for (std::size_t i = 0; i < placements.size(); ++i) {
