@@ -1789,10 +1789,12 @@ struct BodyReferences {
   }
   // Leaves the ids `other` holds out.
   void drop(const BodyReferences& other) {
-    for (const auto& [mine, theirs] : {std::pair{&comments, &other.comments}, {&footnotes, &other.footnotes},
-                                       {&endnotes, &other.endnotes}}) {
-      std::erase_if(*mine, [&](std::int64_t id) { return theirs->contains(id); });
-    }
+    const auto dropFrom = [](std::set<std::int64_t>& mine, const std::set<std::int64_t>& theirs) {
+      std::erase_if(mine, [&](std::int64_t id) { return theirs.contains(id); });
+    };
+    dropFrom(comments, other.comments);
+    dropFrom(footnotes, other.footnotes);
+    dropFrom(endnotes, other.endnotes);
   }
   bool empty() const { return comments.empty() && footnotes.empty() && endnotes.empty(); }
 };
