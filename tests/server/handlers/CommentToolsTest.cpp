@@ -487,12 +487,12 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
 }
 
 // An edit that takes away the last reference mark of a comment or a note
-// (the paragraph holding it)
+// (the paragraph, table, row, column or cell content holding it)
 // takes the comment or the note with it, as Word does: left behind, it hung
 // on nothing, listed at "para -1" and shown nowhere. A mark that stays
 // elsewhere and a comment reference that update_paragraph keeps keep theirs;
-// a comment whose range stays (its other half outside) stays with a mark
-// after its range end.
+// a comment whose range stays (its other half outside, or kept around a
+// cell's new text) stays with a mark after its range end.
 TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote) {
   enum Kind { comment, footnote, endnote };
   const auto anchor = [](Kind kind) -> std::string {
@@ -504,8 +504,15 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
     return text + "<w:r><w:" + std::string(kind == footnote ? "footnote" : "endnote") + "Reference w:id=\"5\"/></w:r>";
   };
   const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto cell = [&](const std::string& inner) { return "<w:tc>" + p(inner) + "</w:tc>"; };
   const auto paragraphs = [&](const std::string& a) {
     return p("<w:r><w:t>Before</w:t></w:r>") + p(a) + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto table = [&](const std::string& a) {
+    return p("<w:r><w:t>Before</w:t></w:r>") +
+           "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+           cell(a) + cell("<w:r><w:t>B</w:t></w:r>") + "</w:tr><w:tr>" + cell("<w:r><w:t>C</w:t></w:r>") +
+           cell("<w:r><w:t>D</w:t></w:r>") + "</w:tr></w:tbl>" + p("<w:r><w:t>After</w:t></w:r>");
   };
   // Its range starts in the paragraph before the one that holds its end and its mark.
   const auto halfBefore = [&](const std::string& a) {
@@ -530,6 +537,12 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
   } cases[] = {
       {"delete_paragraph", paragraphs, "delete_paragraph", R"("index":1)", ""},
       {"update_paragraph", paragraphs, "update_paragraph", R"("index":1,"text":"New")", "C"},
+      {"delete_table", table, "delete_table", R"("table_index":0)", ""},
+      {"delete_row_from_table", table, "delete_row_from_table", R"("table_index":0,"row_index":0)", ""},
+      {"delete_column_from_table", table, "delete_column_from_table", R"("table_index":0,"col_index":0)", ""},
+      // The cell's first paragraph keeps its range marks, around the new text.
+      {"update_cell", table, "update_cell", R"("table_index":0,"row":0,"col":0,"text":"New")", "C"},
+      {"update_cell of another cell", table, "update_cell", R"("table_index":0,"row":1,"col":1,"text":"New")", "CFE"},
       {"a range whose start stays", halfBefore, "delete_paragraph", R"("index":1)", "C"},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
