@@ -487,7 +487,7 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
 }
 
 // An edit that takes away the last reference mark of a comment or a note
-// (the paragraph, table, row, column or cell content holding it)
+// (the paragraph, table, row, column, cell or control content holding it)
 // takes the comment or the note with it, as Word does: left behind, it hung
 // on nothing, listed at "para -1" and shown nowhere. A mark that stays
 // elsewhere and a comment reference that update_paragraph keeps keep theirs;
@@ -513,6 +513,14 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
            "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
            cell(a) + cell("<w:r><w:t>B</w:t></w:r>") + "</w:tr><w:tr>" + cell("<w:r><w:t>C</w:t></w:r>") +
            cell("<w:r><w:t>D</w:t></w:r>") + "</w:tr></w:tbl>" + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto blockControl = [&](const std::string& a) {
+    return p("<w:r><w:t>Before</w:t></w:r>") + "<w:sdt><w:sdtPr><w:id w:val=\"77\"/></w:sdtPr><w:sdtContent>" + p(a) +
+           "</w:sdtContent></w:sdt>" + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto inlineControl = [&](const std::string& a) {
+    return p("<w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:sdt><w:sdtPr><w:id w:val=\"78\"/></w:sdtPr>"
+             "<w:sdtContent>" + a + "</w:sdtContent></w:sdt><w:r><w:t>.</w:t></w:r>");
   };
   // Its range starts in the paragraph before the one that holds its end and its mark.
   const auto halfBefore = [&](const std::string& a) {
@@ -543,6 +551,18 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
       // The cell's first paragraph keeps its range marks, around the new text.
       {"update_cell", table, "update_cell", R"("table_index":0,"row":0,"col":0,"text":"New")", "C"},
       {"update_cell of another cell", table, "update_cell", R"("table_index":0,"row":1,"col":1,"text":"New")", "CFE"},
+      {"delete_content_control with its content", blockControl, "delete_content_control",
+       R"("id":77,"keep_content":false)", ""},
+      {"delete_content_control keeping its content", blockControl, "delete_content_control", R"("id":77)", "CFE"},
+      {"update_content_control_text", blockControl, "update_content_control_text", R"("id":77,"text":"New")", ""},
+      {"replace_content_control_content", blockControl, "replace_content_control_content",
+       R"("id":77,"content_xml":"<w:p><w:r><w:t>New</w:t></w:r></w:p>")", ""},
+      {"delete_content_control inline", inlineControl, "delete_content_control", R"("id":78,"keep_content":false)",
+       ""},
+      {"update_content_control_text inline", inlineControl, "update_content_control_text", R"("id":78,"text":"New")",
+       ""},
+      {"replace_content_control_content inline", inlineControl, "replace_content_control_content",
+       R"("id":78,"content_xml":"<w:r><w:t>New</w:t></w:r>")", ""},
       {"a range whose start stays", halfBefore, "delete_paragraph", R"("index":1)", "C"},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
