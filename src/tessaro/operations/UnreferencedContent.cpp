@@ -151,11 +151,18 @@ bool holds(const List& list, std::int64_t id) {
   return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return entry.id == id; });
 }
 
-// Puts a reference mark right after the range end of each comment of `ids`
-// that stands in a paragraph of the blocks at `changed`, as Word keeps the
-// mark of a comment whose range an edit shrank or gave new text.
-void markBesideRangeEnds(WordDocument& document, const std::vector<std::size_t>& changed,
-                         std::set<std::int64_t> ids) {
+Run referenceMark(std::int64_t id) {
+  Run mark;
+  mark.rawElements = std::vector<RawElement>{
+      RawElement{"commentReference", "<w:commentReference w:id=\"" + std::to_string(id) + "\"/>"}};
+  return mark;
+}
+
+// Puts a reference mark right after the range end of each comment of `ids`,
+// as Word keeps the mark of a comment whose range an edit shrank or gave new
+// text: after the end in its paragraph, or at the end of the paragraph
+// before an end that stands between the blocks of the body.
+void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
   const auto visit = [&](BodyChild& child, bool) {
     const std::vector<ParagraphChild>& read = child.asParagraph()->children;
     std::vector<std::pair<std::size_t, std::int64_t>> ends;
@@ -167,18 +174,30 @@ void markBesideRangeEnds(WordDocument& document, const std::vector<std::size_t>&
     std::vector<ParagraphChild>& children = child.editParagraph()->children;
     // The later place first, so the earlier ones stay where they were found.
     for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
-      Run mark;
-      mark.rawElements = std::vector<RawElement>{
-          RawElement{"commentReference", "<w:commentReference w:id=\"" + std::to_string(end->second) + "\"/>"}};
-      children.insert(children.begin() + static_cast<std::ptrdiff_t>(end->first + 1), std::move(mark));
+      children.insert(children.begin() + static_cast<std::ptrdiff_t>(end->first + 1), referenceMark(end->second));
     }
     return true;
   };
-  for (const std::size_t at : changed) {
-    if (ids.empty()) return;
-    BodyChild copy = document.body.children.get()[at];
-    if (walkBlockChildForEdit(copy, true, visit)) document.body.children[at] = std::move(copy);
+  const std::vector<BodyChild>& blocks = document.body.children.get();
+  std::vector<std::pair<std::size_t, BodyChild>> changed;
+  for (std::size_t i = 0; i < blocks.size() && !ids.empty(); ++i) {
+    const RawElement* raw = blocks[i].asRawBlockElement();
+    if (raw && raw->name == "commentRangeEnd") {
+      const auto id = rawAttributeValueOf(raw->xml, "w:commentRangeEnd", "w:id");
+      const auto number = id ? parseInt64(*id) : std::nullopt;
+      // The paragraph before, as it stands after any edit of it here.
+      if (number && i > 0 && blocks[i - 1].asParagraph() && ids.erase(*number) > 0) {
+        BodyChild before = changed.empty() || changed.back().first != i - 1 ? blocks[i - 1] : changed.back().second;
+        before.editParagraph()->children.push_back(referenceMark(*number));
+        if (!changed.empty() && changed.back().first == i - 1) changed.pop_back();
+        changed.emplace_back(i - 1, std::move(before));
+      }
+      continue;
+    }
+    BodyChild copy = blocks[i];
+    if (walkBlockChildForEdit(copy, true, visit)) changed.emplace_back(i, std::move(copy));
   }
+  for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
 }
 
 }  // namespace
@@ -228,13 +247,7 @@ void ReferenceWatch::dropUnreferenced(WordDocument& document) const {
     (rangeStays ? anchored : gone).insert(id);
   }
   // Before any removal, which may take blocks (range marks between them) away.
-  if (!anchored.empty()) {
-    std::vector<std::size_t> changed;
-    for (std::size_t i = first; i < nowEnd; ++i) {
-      if (i >= wasEnd || !was[i].sameNode(now[i])) changed.push_back(i);
-    }
-    markBesideRangeEnds(document, changed, std::move(anchored));
-  }
+  if (!anchored.empty()) markBesideRangeEnds(document, std::move(anchored));
   // Each removal takes the first entry of the id (a reply goes with what it
   // answers): a file that gave two the same id loses both.
   for (const std::int64_t id : gone) {

@@ -530,6 +530,15 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
     return p("<w:r><w:t>One</w:t></w:r>" + (at == std::string::npos ? "" : start)) + p(rest) +
            p("<w:r><w:t>Two</w:t></w:r>");
   };
+  // Its range ends between the paragraph before and the one that holds its mark alone.
+  const auto endBetween = [&](const std::string& a) {
+    const std::size_t mark = a.rfind("<w:r>");
+    std::string before = a.substr(0, mark);
+    const std::string end = "<w:commentRangeEnd w:id=\"5\"/>";
+    const std::size_t at = before.find(end);
+    if (at != std::string::npos) before.erase(at, end.size());
+    return p(before) + (at == std::string::npos ? "" : end) + p(a.substr(mark)) + p("<w:r><w:t>After</w:t></w:r>");
+  };
   // The same mark again in the paragraph after.
   const auto twice = [&](const std::string& a) {
     const std::size_t mark = a.rfind("<w:r>");
@@ -564,6 +573,7 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
       {"replace_content_control_content inline", inlineControl, "replace_content_control_content",
        R"("id":78,"content_xml":"<w:r><w:t>New</w:t></w:r>")", ""},
       {"a range whose start stays", halfBefore, "delete_paragraph", R"("index":1)", "C"},
+      {"a range that ends before the paragraph", endBetween, "delete_paragraph", R"("index":1)", "C"},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
   const std::string ns = packagetest::kWordNamespaces;
