@@ -8,6 +8,7 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackedEdits.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/threads/SideBySide.h"
 
@@ -88,7 +89,8 @@ std::string updateParagraph(ToolContext& ctx) {
   const std::int64_t index = ctx.args.requireInt("index");
   const std::string text = ctx.args.requireString("text");
   return ctx.edit(docId, [&](WordDocument& document) {
-    document.updateParagraph(index, text);
+    // The note references the old text held go, and their notes with them.
+    tessaro::droppingUnreferenced(document, [&] { document.updateParagraph(index, text); });
     return "Updated paragraph at index " + std::to_string(index);
   });
 }
@@ -97,7 +99,7 @@ std::string deleteParagraph(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t index = ctx.args.requireInt("index");
   return ctx.edit(docId, [&](WordDocument& document) {
-    document.deleteParagraph(index);
+    tessaro::droppingUnreferenced(document, [&] { document.deleteParagraph(index); });
     return "Deleted paragraph at index " + std::to_string(index);
   });
 }

@@ -34,6 +34,7 @@
 #include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/StructuralRevisions.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/reader/RunReader.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/threads/SideBySide.h"
@@ -1755,109 +1756,20 @@ std::vector<ListedChange> listChanges(const WordDocument& document) {
 
 namespace {
 
-// The comments and notes runs of the body refer to, by the ids their
-// reference marks name.
-struct BodyReferences {
-  std::set<std::int64_t> comments;
-  std::set<std::int64_t> footnotes;
-  std::set<std::int64_t> endnotes;
-
-  void add(const BodyChild& block) {
-    const auto read = [](const RawElement& element, std::string_view tag, std::set<std::int64_t>& into) {
-      if (const auto id = rawAttributeValueOf(element.xml, tag, "w:id")) {
-        if (const auto number = parseInt64(*id)) into.insert(*number);
-      }
-    };
-    const auto look = [&](const Paragraph& paragraph) {
-      for (const ParagraphChild& child : paragraph.children) {
-        const Run* run = child.asRun();
-        if (!run || !run->rawElements) continue;
-        for (const RawElement& element : *run->rawElements) {
-          if (element.name == "commentReference") read(element, "w:commentReference", comments);
-          else if (element.name == "footnoteReference") read(element, "w:footnoteReference", footnotes);
-          else if (element.name == "endnoteReference") read(element, "w:endnoteReference", endnotes);
-        }
-      }
-      return false;
-    };
-    anyParagraphIn(block, look);
-  }
-  static BodyReferences of(const std::vector<BodyChild>& blocks) {
-    BodyReferences found;
-    for (const BodyChild& block : blocks) found.add(block);
-    return found;
-  }
-  // Leaves the ids `other` holds out.
-  void drop(const BodyReferences& other) {
-    const auto dropFrom = [](std::set<std::int64_t>& mine, const std::set<std::int64_t>& theirs) {
-      std::erase_if(mine, [&](std::int64_t id) { return theirs.contains(id); });
-    };
-    dropFrom(comments, other.comments);
-    dropFrom(footnotes, other.footnotes);
-    dropFrom(endnotes, other.endnotes);
-  }
-  bool empty() const { return comments.empty() && footnotes.empty() && endnotes.empty(); }
-};
-
-// Whether a settle may take away what a comment or a note hangs on.
-bool holdsReferencedContent(const WordDocument& document) {
-  return !document.comments->comments.empty() || !document.footnotes.notes.empty() ||
-         !document.endnotes.notes.empty();
-}
-
 // A settle that took away the last reference of a comment or a note (a
 // deletion of it accepted, an insertion of it rejected) takes the comment
 // or the note with it, as Word does: one left without it is shown nowhere.
 template <typename Settle>
 void settlingReferences(WordDocument& document, Settle&& settle) {
-  if (!holdsReferencedContent(document)) {
-    settle();
-    return;
-  }
-  // Shared with the document until the settle edits it: the blocks it
-  // changed are the ones no longer shared, and only they are read.
-  const BlockList before = document.body.children;
-  const auto follow = [&] {
-    const std::vector<BodyChild>& was = before.get();
-    const std::vector<BodyChild>& now = document.body.children.get();
-    if (&was == &now) return;
-    BodyReferences taken;
-    BodyReferences kept;
-    if (was.size() == now.size()) {
-      for (std::size_t i = 0; i < was.size(); ++i) {
-        if (was[i].sameNode(now[i])) continue;
-        taken.add(was[i]);
-        kept.add(now[i]);
-      }
-    } else {
-      taken = BodyReferences::of(was);
-      kept = BodyReferences::of(now);
-    }
-    taken.drop(kept);
-    if (taken.empty()) return;
-    // A reference standing elsewhere keeps what it refers to.
-    taken.drop(BodyReferences::of(now));
-    const auto holds = [](const auto& list, std::int64_t id) {
-      return std::any_of(list.begin(), list.end(), [&](const auto& entry) { return entry.id == id; });
-    };
-    for (const std::int64_t id : taken.comments) {
-      if (holds(document.comments->comments, id)) deleteComment(document, id);
-    }
-    for (const std::int64_t id : taken.footnotes) {
-      if (holds(document.footnotes.notes, id)) deleteFootnote(document, id);
-    }
-    for (const std::int64_t id : taken.endnotes) {
-      if (holds(document.endnotes.notes, id)) deleteEndnote(document, id);
-    }
-  };
+  const ReferenceWatch watch(document, ReferenceWatch::Ranges::keepNothing);
   try {
     settle();
   } catch (const RevisionError&) {
     // What settled before the failure stays, and so does what follows from it.
-    follow();
+    watch.dropUnreferenced(document);
     throw;
   }
-  follow();
+  watch.dropUnreferenced(document);
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "server/WordMCPServer.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/NoteOperations.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 
@@ -443,13 +448,13 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
     const char* name;
     const char* tool;  // the edit after the comment on paragraph 1 and its reply
     const char* args;
-    const char* listedAt;  // the root's "(para N)" afterwards
+    const char* listedAt;  // the root's "(para N)" afterwards; empty when it went with its paragraph
   } cases[] = {
       {"a paragraph before", "insert_paragraph", R"({"doc_id":"a","text":"New","index":0})", "2"},
       {"a paragraph before it deleted", "delete_paragraph", R"({"doc_id":"a","index":0})", "0"},
       {"a table before", "insert_table", R"({"doc_id":"a","rows":2,"cols":2,"index":0})", "1"},
       {"a list before", "insert_bullet_list", R"({"doc_id":"a","items":["x","y"],"index":0})", "3"},
-      {"its paragraph deleted", "delete_paragraph", R"({"doc_id":"a","index":1})", "-1"},
+      {"its paragraph deleted", "delete_paragraph", R"({"doc_id":"a","index":1})", ""},
       {"its paragraph replaced", "update_paragraph", R"({"doc_id":"a","index":1,"text":"Other"})", "1"},
   };
   for (const auto& c : cases) {
@@ -465,7 +470,11 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
     ok("reply_to_comment", R"({"doc_id":"a","comment_id":1,"reply_text":"Done"})");
     ok(c.tool, c.args);
     const std::string listing = ok("list_comments", R"({"doc_id":"a"})");
-    EXPECT_NE(listing.find("\"Fix\" (para " + std::string(c.listedAt) + ")"), std::string::npos) << listing;
+    if (*c.listedAt == '\0') {
+      EXPECT_EQ(listing, "No comments in document");
+    } else {
+      EXPECT_NE(listing.find("\"Fix\" (para " + std::string(c.listedAt) + ")"), std::string::npos) << listing;
+    }
     const std::string summary = ok("export_revision_summary_markdown", R"({"doc_id":"a"})");
     const std::string path = root.input("comments.docx").string();
     ok("save_document", R"({"doc_id":"a","path":)" + quoted(path) + "}");
@@ -474,6 +483,142 @@ TEST(CommentToolsPackageTest, ListedParagraphsFollowEditsAsASavedFileShowsThem) 
     std::string reread = ok("export_revision_summary_markdown", R"({"doc_id":"b"})");
     ASSERT_TRUE(reread.starts_with("# b ")) << reread;
     EXPECT_EQ(reread.replace(2, 1, "a"), summary);
+  }
+}
+
+// An edit that takes away the last reference mark of a comment or a note
+// (the paragraph, table, row, column, cell or control content holding it)
+// takes the comment or the note with it, as Word does: left behind, it hung
+// on nothing, listed at "para -1" and shown nowhere. A mark that stays
+// elsewhere and a comment reference that update_paragraph keeps keep theirs;
+// a comment whose range stays (its other half outside, or kept around a
+// cell's new text) stays with a mark after its range end.
+TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote) {
+  enum Kind { comment, footnote, endnote };
+  const auto anchor = [](Kind kind) -> std::string {
+    const std::string text = "<w:r><w:t>Noted</w:t></w:r>";
+    if (kind == comment) {
+      return "<w:commentRangeStart w:id=\"5\"/>" + text +
+             "<w:commentRangeEnd w:id=\"5\"/><w:r><w:commentReference w:id=\"5\"/></w:r>";
+    }
+    return text + "<w:r><w:" + std::string(kind == footnote ? "footnote" : "endnote") + "Reference w:id=\"5\"/></w:r>";
+  };
+  const auto p = [](const std::string& inner) { return "<w:p>" + inner + "</w:p>"; };
+  const auto cell = [&](const std::string& inner) { return "<w:tc>" + p(inner) + "</w:tc>"; };
+  const auto paragraphs = [&](const std::string& a) {
+    return p("<w:r><w:t>Before</w:t></w:r>") + p(a) + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto table = [&](const std::string& a) {
+    return p("<w:r><w:t>Before</w:t></w:r>") +
+           "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+           cell(a) + cell("<w:r><w:t>B</w:t></w:r>") + "</w:tr><w:tr>" + cell("<w:r><w:t>C</w:t></w:r>") +
+           cell("<w:r><w:t>D</w:t></w:r>") + "</w:tr></w:tbl>" + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto blockControl = [&](const std::string& a) {
+    return p("<w:r><w:t>Before</w:t></w:r>") + "<w:sdt><w:sdtPr><w:id w:val=\"77\"/></w:sdtPr><w:sdtContent>" + p(a) +
+           "</w:sdtContent></w:sdt>" + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto inlineControl = [&](const std::string& a) {
+    return p("<w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:sdt><w:sdtPr><w:id w:val=\"78\"/></w:sdtPr>"
+             "<w:sdtContent>" + a + "</w:sdtContent></w:sdt><w:r><w:t>.</w:t></w:r>");
+  };
+  // Its range starts in the paragraph before the one that holds its end and its mark.
+  const auto halfBefore = [&](const std::string& a) {
+    const std::string start = "<w:commentRangeStart w:id=\"5\"/>";
+    const std::size_t at = a.find(start);
+    const std::string rest = at == std::string::npos ? a : a.substr(start.size());
+    return p("<w:r><w:t>One</w:t></w:r>" + (at == std::string::npos ? "" : start)) + p(rest) +
+           p("<w:r><w:t>Two</w:t></w:r>");
+  };
+  // Its range ends between the paragraph before and the one that holds its mark alone.
+  const auto endBetween = [&](const std::string& a) {
+    const std::size_t mark = a.rfind("<w:r>");
+    std::string before = a.substr(0, mark);
+    const std::string end = "<w:commentRangeEnd w:id=\"5\"/>";
+    const std::size_t at = before.find(end);
+    if (at != std::string::npos) before.erase(at, end.size());
+    return p(before) + (at == std::string::npos ? "" : end) + p(a.substr(mark)) + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  // The same mark again in the paragraph after.
+  const auto twice = [&](const std::string& a) {
+    const std::size_t mark = a.rfind("<w:r>");
+    return p("<w:r><w:t>Before</w:t></w:r>") + p(a) + p("<w:r><w:t>Again</w:t></w:r>" + a.substr(mark));
+  };
+  using Body = std::function<std::string(const std::string&)>;
+  const struct {
+    const char* name;
+    Body body;
+    const char* tool;
+    const char* args;
+    const char* stays;  // the kinds that keep their comment or note: C, F, E
+  } cases[] = {
+      {"delete_paragraph", paragraphs, "delete_paragraph", R"("index":1)", ""},
+      {"update_paragraph", paragraphs, "update_paragraph", R"("index":1,"text":"New")", "C"},
+      {"delete_table", table, "delete_table", R"("table_index":0)", ""},
+      {"delete_row_from_table", table, "delete_row_from_table", R"("table_index":0,"row_index":0)", ""},
+      {"delete_column_from_table", table, "delete_column_from_table", R"("table_index":0,"col_index":0)", ""},
+      // The cell's first paragraph keeps its range marks, around the new text.
+      {"update_cell", table, "update_cell", R"("table_index":0,"row":0,"col":0,"text":"New")", "C"},
+      {"update_cell of another cell", table, "update_cell", R"("table_index":0,"row":1,"col":1,"text":"New")", "CFE"},
+      {"delete_content_control with its content", blockControl, "delete_content_control",
+       R"("id":77,"keep_content":false)", ""},
+      {"delete_content_control keeping its content", blockControl, "delete_content_control", R"("id":77)", "CFE"},
+      {"update_content_control_text", blockControl, "update_content_control_text", R"("id":77,"text":"New")", ""},
+      {"replace_content_control_content", blockControl, "replace_content_control_content",
+       R"("id":77,"content_xml":"<w:p><w:r><w:t>New</w:t></w:r></w:p>")", ""},
+      {"delete_content_control inline", inlineControl, "delete_content_control", R"("id":78,"keep_content":false)",
+       ""},
+      {"update_content_control_text inline", inlineControl, "update_content_control_text", R"("id":78,"text":"New")",
+       ""},
+      {"replace_content_control_content inline", inlineControl, "replace_content_control_content",
+       R"("id":78,"content_xml":"<w:r><w:t>New</w:t></w:r>")", ""},
+      {"a range whose start stays", halfBefore, "delete_paragraph", R"("index":1)", "C"},
+      {"a range that ends before the paragraph", endBetween, "delete_paragraph", R"("index":1)", "C"},
+      {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
+  };
+  const std::string ns = packagetest::kWordNamespaces;
+  for (const auto& c : cases) {
+    for (const Kind kind : {comment, footnote, endnote}) {
+      const char letter = "CFE"[kind];
+      SCOPED_TRACE(std::string(c.name) + " " + letter);
+      packagetest::TemporaryRoot root;
+      packagetest::Package package = packagetest::Package::minimal(c.body(anchor(kind)));
+      package.set("word/comments.xml", "<w:comments" + ns +
+                                           "><w:comment w:id=\"5\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r>"
+                                           "</w:p></w:comment></w:comments>");
+      for (const std::string note : {"footnote", "endnote"}) {
+        package.set("word/" + note + "s.xml", "<w:" + note + "s" + ns + "><w:" + note +
+                                                  " w:id=\"5\"><w:p><w:r><w:t>Note</w:t></w:r></w:p></w:" + note +
+                                                  "></w:" + note + "s>");
+      }
+      testing::LibraryHarness h;
+      const std::string source = package.writeTo(root.input("in.docx"));
+      h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(source) + "}");
+      h.ok(c.tool, R"({"doc_id":"d",)" + std::string(c.args) + "}");
+      const bool stays = std::string_view(c.stays).find(letter) != std::string_view::npos;
+      const WordDocument& document = h.doc();
+      const auto notes = kind == footnote ? getFootnotes(document) : getEndnotes(document);
+      const bool held = kind == comment ? !getCommentsFull(document).empty()
+                                        : std::any_of(notes.begin(), notes.end(),
+                                                      [](const NoteInfo& n) { return n.id == 5; });
+      EXPECT_EQ(held, stays);
+      // The other kinds were never named: theirs stay.
+      if (kind != comment) {
+        EXPECT_EQ(getCommentsFull(document).size(), 1u);
+      }
+      const std::string path = root.input("out.docx").string();
+      h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+      const auto saved = ziptest::entriesOfFile(path);
+      const std::string xml = ziptest::entry(saved, "word/document.xml").value_or("");
+      if (kind == comment) {
+        // One that stays keeps a mark: the one it had, or one put back after its range end.
+        EXPECT_EQ(xml.find("<w:commentReference w:id=\"5\"/>") != std::string::npos, stays) << xml;
+        if (!stays) {
+          EXPECT_EQ(xml.find("commentRange"), std::string::npos) << xml;
+        }
+        EXPECT_EQ(ziptest::entry(saved, "word/comments.xml").value_or("").find("Remark") != std::string::npos, stays);
+      }
+    }
   }
 }
 
