@@ -318,8 +318,11 @@ class ParagraphSettling {
       ParagraphExtras& extras = paragraph.extras.edit();
       if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
         paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
-        extras.previousProperties.reset();
       }
+      // Settled either way, the old properties are done with: an accepted
+      // change leaves them out of the file, and what they named (a list) is
+      // no longer in use.
+      extras.previousProperties.reset();
       extras.paragraphFormatChangeRevisionId.reset();
     }
     if (!paragraph.extras->revisions.empty()) {

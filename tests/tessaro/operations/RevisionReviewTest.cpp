@@ -11,6 +11,7 @@
 #include "tessaro/models/ShownText.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BookmarkOperations.h"
+#include "tessaro/operations/ListOperations.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/ReadPackage.h"
 #include "tessaro/operations/TrackedEdits.h"
@@ -96,6 +97,30 @@ TEST(RevisionReview, EveryTrackedKindAcceptedAndRejected) {
       EXPECT_EQ(first.properties.alignment.has_value(), accept && std::string(c.name) == "paragraph format");
       EXPECT_EQ(second.runs()[0]->properties.bold.isOn(), accept && std::string(c.name) == "run format");
     }
+  }
+}
+
+// The list item's numbering went with its old properties when the new ones
+// were accepted: the saved file no longer names that list, so the session
+// must not hold it in use either (gc_orphan_numbering of the session kept
+// the instance, that of the file read again removed it).
+TEST(RevisionReview, AnAcceptedParagraphFormatChangeKeepsNoOldPropertiesBehind) {
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all" : "one");
+    WordDocument document;
+    const std::int64_t list = insertBulletList(document, {"item"}, std::nullopt);
+    enableTrackChanges(document, "Tess");
+    const std::int64_t id = applyParagraphPropertiesAsRevision(document, 0, centred);
+    if (all) {
+      tryAcceptAllRevisions(document);
+    } else {
+      acceptRevision(document, id);
+    }
+    EXPECT_FALSE(paragraph(document, 0).extras->previousProperties);
+    EXPECT_TRUE(noMarksLeft(document));
+    EXPECT_EQ(gcOrphanNumbering(document), std::vector<std::int64_t>{list});
   }
 }
 
