@@ -1033,6 +1033,32 @@ TEST(RevisionReview, AFormatChangeGoesWithTheRunsASettledChangeTakesAway) {
   }
 }
 
+// The same once the paragraph has moved since the change was made (a
+// paragraph put before it): the format change's record leaves the paragraph
+// as well as the document's list. Left in the paragraph, it named the kind of
+// the next change that took its freed id, and the save wrote that insertion
+// as a w:rPrChange, so the text inserted was gone from the file.
+TEST(RevisionReview, AFormatChangeGoneWithARejectedInsertionLeavesNoRecordAfterTheParagraphMoved) {
+  RunProperties italic;
+  italic.italic = true;
+  WordDocument document = tracked({"42"});
+  const std::int64_t insertion = insertTextAsRevision(document, "Lorem ", 0, 0);
+  document.insertParagraph(Paragraph("first"), 0);
+  const std::int64_t format = applyRunPropertiesAsRevision(document, 1, 0, italic);
+  rejectRevision(document, insertion);
+  const RevisionRecords& held = paragraph(document, 1).extras->revisions;
+  EXPECT_TRUE(std::none_of(held.begin(), held.end(), [&](const Revision& r) { return r.id == format; }));
+
+  RunProperties bold;
+  bold.bold = true;
+  applyRunPropertiesAsRevision(document, 1, 0, bold);
+  const std::int64_t again = insertTextAsRevision(document, "zeta", 1, 0);
+  ASSERT_EQ(again, format);
+  const std::string xml = xmlForBodyChild(document.body.children[1]);
+  EXPECT_NE(xml.find("<w:ins w:id=\"" + std::to_string(again) + "\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<w:rPrChange w:id=\"" + std::to_string(again) + "\""), std::string::npos) << xml;
+}
+
 // A settle that leaves a field begun and never ended takes its start and
 // code out; a change that held nothing else goes with them, so the session
 // no longer lists what the save no longer holds. A change that keeps other
