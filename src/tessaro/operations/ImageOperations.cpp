@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -169,7 +170,8 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
     throw WordError::invalidFormat("Image '" + imageId + "' is also the page background's fill; nothing was deleted");
   }
   Body body = document.body;
-  removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); });
+  std::set<std::int64_t> dropped;
+  removeRunsWhere(body, [&](const Run& run) { return shows(run, imageId); }, &dropped);
   // A picture the model cannot take out (in a hyperlink, a field result, an
   // inline content control, legacy VML) would be left pointing at a
   // relationship that is gone once saved: refuse instead.
@@ -179,6 +181,9 @@ void deleteImage(WordDocument& document, const std::string& imageId) {
                                    "content control or legacy picture); nothing was deleted");
   }
   document.body = std::move(body);
+  // A change the picture's runs carried (a formatting change, say) is gone
+  // with them from the saved file: the session forgets it too.
+  forgetChangesNoRunCarries(document, std::move(dropped));
   document.images.erase(static_cast<std::size_t>(found - document.images.begin()));
   const std::string folded = ZipHelper::foldedName(fileName);
   const bool stillUsed = std::any_of(document.images.begin(), document.images.end(), [&](const ImageReference& image) {

@@ -2,11 +2,13 @@
 #include "tessaro/operations/ParagraphLayout.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/RunContent.h"
 #include "tessaro/models/Style.h"
+#include "tessaro/operations/RunRemoval.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -175,8 +177,14 @@ void joinDropCap(WordDocument& document, std::size_t letterAt, std::size_t owner
   auto& children = owner.children;
   const auto firstContent = std::find_if(children.begin(), children.end(), isContentChild);
   const Run* base = firstContent != children.end() ? firstContent->asRun() : nullptr;
+  // The letter's formatting gives way, and a tracked change of it with it.
+  std::set<std::int64_t> formatChanges;
   for (Run& run : letters) {
     run.dropSources();
+    if (const auto id = run.extras->formatChangeRevisionId) {
+      formatChanges.insert(*id);
+      run.extras.edit().formatChangeRevisionId.reset();
+    }
     if (base) {
       run.properties = base->properties;
     } else {
@@ -196,6 +204,7 @@ void joinDropCap(WordDocument& document, std::size_t letterAt, std::size_t owner
     }
   }
   document.body.children.erase(letterAt);
+  forgetChangesNoRunCarries(document, std::move(formatChanges));
 }
 
 Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner, const DropCap& dropCap, Run letter,

@@ -324,8 +324,11 @@ class ParagraphSettling {
       ParagraphExtras& extras = paragraph.extras.edit();
       if (change->restore && change->revision->type == RevisionType::paragraphChange && extras.previousProperties) {
         paragraph.properties = withUnrecordedParts(*extras.previousProperties, paragraph.properties);
-        extras.previousProperties.reset();
       }
+      // Settled either way, the old properties are done with: an accepted
+      // change leaves them out of the file, and what they named (a list) is
+      // no longer in use.
+      extras.previousProperties.reset();
       extras.paragraphFormatChangeRevisionId.reset();
     }
     if (!paragraph.extras->revisions.empty()) {
@@ -1611,16 +1614,32 @@ void resolve(WordDocument& document, std::int64_t revisionId, bool accept) {
       }
       std::erase_if(nested, [&](std::int64_t id) { return held.contains(id); });
       gone = std::move(nested);
-      // An addition the settled change stood in lost that text too, as in
-      // resolveInItsParagraph.
+      // An addition the settled change stood in lost that text too, and the
+      // records of the changes that went leave the paragraph, as in
+      // resolveInItsParagraph: a record left would give its kind to the next
+      // change that takes the freed id.
       const bool dropped = isContentKind(revision.type) && dropsContent(revision.type, accept);
-      if (dropped && after && !held.empty()) {
+      const auto recordsGone = [&](const Paragraph& p) {
+        const RevisionRecords& own = p.extras->revisions;
+        return std::any_of(own.begin(), own.end(), [&](const Revision& r) { return gone.contains(r.id); });
+      };
+      if (after && ((dropped && !held.empty()) || (!gone.empty() && recordsGone(*after)))) {
         std::map<std::int64_t, Paragraph> taken;
         Paragraph& settled = taken.emplace(number, *after).first->second;
-        for (const std::int64_t id : held) {
-          if (auto record = rewordAddition(settled, id)) reworded.push_back(std::move(*record));
+        bool edited = false;
+        if (dropped) {
+          for (const std::int64_t id : held) {
+            if (auto record = rewordAddition(settled, id)) {
+              reworded.push_back(std::move(*record));
+              edited = true;
+            }
+          }
         }
-        if (!reworded.empty()) {
+        if (!gone.empty() && recordsGone(settled)) {
+          settled.extras.edit().revisions.eraseIf([&](const Revision& r) { return gone.contains(r.id); });
+          edited = true;
+        }
+        if (edited) {
           storeTakenInPart(changed, revision.source.kind, revision.source.partId, revision.source.noteId, taken);
         }
       }

@@ -48,9 +48,15 @@ std::size_t rewriteRuns(Body& body, const std::function<bool(const Run&)>& touch
 
 }  // namespace
 
-std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches) {
-  return rewriteRuns(body, matches, [](const Run&, std::size_t& removed) -> std::optional<Run> {
+std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches,
+                            std::set<std::int64_t>* droppedIds) {
+  return rewriteRuns(body, matches, [&](const Run& run, std::size_t& removed) -> std::optional<Run> {
     ++removed;
+    if (droppedIds) {
+      for (const auto& id : revisionIdsOf(run)) {
+        if (id) droppedIds->insert(*id);
+      }
+    }
     return std::nullopt;
   });
 }

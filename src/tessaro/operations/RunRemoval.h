@@ -15,8 +15,10 @@ namespace tessaro {
 // that change are edited, so everything else keeps its bytes as read.
 
 // Removes every run child for which `matches` is true; the paragraphs stay,
-// also when they become empty. Returns the number of runs removed.
-std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches);
+// also when they become empty. The change ids the removed runs carried are
+// added to `droppedIds` when given. Returns the number of runs removed.
+std::size_t removeRunsWhere(Body& body, const std::function<bool(const Run&)>& matches,
+                            std::set<std::int64_t>* droppedIds = nullptr);
 
 // Removes every kept run element for which `matches` is true, and the runs
 // left with nothing to show; the change ids those runs carried are added to

@@ -495,8 +495,12 @@ std::optional<std::string> finalSectionXML(const WordDocument& document) {
   const DocumentPartFrame& frame = document.documentPart;
   // A body read without a final section gets none while the model's section
   // is still the default; otherwise the section goes last, as read when
-  // unchanged.
-  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{})) {
+  // unchanged. A stray w:sectPr kept between blocks that an edit left last
+  // would be read back as the final section: the default is written after it.
+  const auto& children = document.body.children;
+  const RawElement* last = children.empty() ? nullptr : children.back().asRawBlockElement();
+  if (!frame.kept || frame.hasFinalSection || !(document.sectionProperties == SectionProperties{}) ||
+      (last != nullptr && last->name == "sectPr")) {
     return document.sectionProperties->toXML();
   }
   return std::nullopt;

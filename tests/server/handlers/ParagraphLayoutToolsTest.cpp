@@ -151,6 +151,23 @@ TEST_F(ParagraphLayoutToolsTest, DropCapIsTheFirstLetterInAFrameOfItsOwn) {
   EXPECT_EQ(paragraph(1).getText(), "second");
 }
 
+// Joined back, the letter takes the formatting of the text it came from: a
+// change of its own formatting goes with it, as the saved file shows, and is
+// listed no more. The text's own changes stay. (Listed by body position: the
+// table is 0.)
+TEST_F(ParagraphLayoutToolsTest, DropCapJoinedBackLeavesNoChangeOfTheLettersFormatting) {
+  h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0,"lines":2})");
+  h.ok("enable_track_changes", R"({"doc_id":"d","author":"A"})");
+  h.ok("format_text", R"({"doc_id":"d","paragraph_index":0,"italic":true,"as_revision":true})");
+  h.ok("format_text", R"({"doc_id":"d","paragraph_index":1,"bold":true,"as_revision":true})");
+  ASSERT_EQ(h.ok("get_revisions", R"({"doc_id":"d"})"),
+            "Revisions in document (2):\n[1] RPRCHANGE by A at paragraph 1\n[2] RPRCHANGE by A at paragraph 2\n");
+  EXPECT_EQ(h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0,"type":"none"})"),
+            "Drop cap removed from paragraph 0");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"d"})"), "Revisions in document (1):\n[2] RPRCHANGE by A at paragraph 1\n");
+  EXPECT_EQ(paragraph(0).getText(), "first");
+}
+
 // A paragraph that does not begin with a letter has none to drop.
 TEST_F(ParagraphLayoutToolsTest, DropCapNeedsALetterToTake) {
   h.open(testing::readPackage(pkg::Package::minimal(

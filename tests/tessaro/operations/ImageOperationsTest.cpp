@@ -9,6 +9,9 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/ImageOperations.h"
 #include "tessaro/operations/SampleDocuments.h"
+#include "tessaro/operations/RevisionReview.h"
+#include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedEdits.h"
 
 namespace tessaro {
 namespace image_operations_test {
@@ -142,6 +145,31 @@ TEST(ImageOperationsTest, DeletionRemovesEveryPictureOfThePartAndThenTheMedia) {
   EXPECT_NE(xmlForBodyChild(document.body.children[2]).find("r:embed=\"" + kept + "\""), std::string::npos);
   EXPECT_EQ(document.modifiedParts, (std::set<std::string>{"word/document.xml", "word/media/a.png",
                                                            "word/_rels/document.xml.rels", "[Content_Types].xml"}));
+}
+
+// A change the picture's run carried (its formatting changed as a revision)
+// goes with the run: the saved file no longer holds it, so the session lists
+// it no more and it cannot be settled by id.
+TEST(ImageOperationsTest, DeletionForgetsTheChangesThePicturesRunsCarried) {
+  WordDocument document = operationstest::paragraphsDocument({"text"});
+  const std::string id = insertImageFromBase64(document, kPng, "a.png", 1, 1, 1, "", "");
+  enableTrackChanges(document, "Tess");
+  RunProperties bold;
+  bold.bold = true;
+  const std::int64_t onPicture = applyRunPropertiesAsRevision(document, 1, 0, bold);
+  const std::int64_t onText = applyRunPropertiesAsRevision(document, 0, 0, bold);
+  ASSERT_EQ(getRevisions(document).size(), 2u);
+
+  deleteImage(document, id);
+  const auto left = getRevisions(document);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].id, onText);
+  try {
+    acceptRevision(document, onPicture);
+    ADD_FAILURE() << "settled a change no run carries";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()), "Revision with id " + std::to_string(onPicture) + " not found");
+  }
 }
 
 // The page background's fill (w:background, kept as read ahead of the body)

@@ -12,6 +12,7 @@
 #include "tessaro/models/Table.h"
 #include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/CommentOperations.h"
+#include "tessaro/operations/ListOperations.h"
 #include "tessaro/operations/NoteOperations.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/ReadPackage.h"
@@ -98,6 +99,30 @@ TEST(RevisionReview, EveryTrackedKindAcceptedAndRejected) {
       EXPECT_EQ(first.properties.alignment.has_value(), accept && std::string(c.name) == "paragraph format");
       EXPECT_EQ(second.runs()[0]->properties.bold.isOn(), accept && std::string(c.name) == "run format");
     }
+  }
+}
+
+// The list item's numbering went with its old properties when the new ones
+// were accepted: the saved file no longer names that list, so the session
+// must not hold it in use either (gc_orphan_numbering of the session kept
+// the instance, that of the file read again removed it).
+TEST(RevisionReview, AnAcceptedParagraphFormatChangeKeepsNoOldPropertiesBehind) {
+  ParagraphProperties centred;
+  centred.alignment = Alignment::center;
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all" : "one");
+    WordDocument document;
+    const std::int64_t list = insertBulletList(document, {"item"}, std::nullopt);
+    enableTrackChanges(document, "Tess");
+    const std::int64_t id = applyParagraphPropertiesAsRevision(document, 0, centred);
+    if (all) {
+      tryAcceptAllRevisions(document);
+    } else {
+      acceptRevision(document, id);
+    }
+    EXPECT_FALSE(paragraph(document, 0).extras->previousProperties);
+    EXPECT_TRUE(noMarksLeft(document));
+    EXPECT_EQ(gcOrphanNumbering(document), std::vector<std::int64_t>{list});
   }
 }
 
@@ -1008,6 +1033,32 @@ TEST(RevisionReview, AFormatChangeGoesWithTheRunsASettledChangeTakesAway) {
     SCOPED_TRACE(c.name);
     expectSettleListedAsItsSave(packagetest::Package::minimal(c.paragraph), 5, c.accept, c.listed);
   }
+}
+
+// The same once the paragraph has moved since the change was made (a
+// paragraph put before it): the format change's record leaves the paragraph
+// as well as the document's list. Left in the paragraph, it named the kind of
+// the next change that took its freed id, and the save wrote that insertion
+// as a w:rPrChange, so the text inserted was gone from the file.
+TEST(RevisionReview, AFormatChangeGoneWithARejectedInsertionLeavesNoRecordAfterTheParagraphMoved) {
+  RunProperties italic;
+  italic.italic = true;
+  WordDocument document = tracked({"42"});
+  const std::int64_t insertion = insertTextAsRevision(document, "Lorem ", 0, 0);
+  document.insertParagraph(Paragraph("first"), 0);
+  const std::int64_t format = applyRunPropertiesAsRevision(document, 1, 0, italic);
+  rejectRevision(document, insertion);
+  const RevisionRecords& held = paragraph(document, 1).extras->revisions;
+  EXPECT_TRUE(std::none_of(held.begin(), held.end(), [&](const Revision& r) { return r.id == format; }));
+
+  RunProperties bold;
+  bold.bold = true;
+  applyRunPropertiesAsRevision(document, 1, 0, bold);
+  const std::int64_t again = insertTextAsRevision(document, "zeta", 1, 0);
+  ASSERT_EQ(again, format);
+  const std::string xml = xmlForBodyChild(document.body.children[1]);
+  EXPECT_NE(xml.find("<w:ins w:id=\"" + std::to_string(again) + "\""), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("<w:rPrChange w:id=\"" + std::to_string(again) + "\""), std::string::npos) << xml;
 }
 
 // A settle that leaves a field begun and never ended takes its start and

@@ -587,6 +587,32 @@ TEST(DocxWriterTest, ParagraphEditKeepsTheFinalSectionAndTheLayoutAsRead) {
   document.close();
 }
 
+// A w:sectPr standing between paragraphs is kept where it stands, and a body
+// read without a final one shows the default page. Once an edit leaves the
+// stray one last, the save must not make it the final section: the file read
+// again shows the page the session showed.
+TEST(DocxWriterTest, AStraySectionLeftLastByAnEditDoesNotBecomeTheFinalSection) {
+  TemporaryRoot root;
+  const std::string stray = "<w:sectPr><w:pgSz w:w=\"14173\" w:h=\"5669\" w:orient=\"landscape\"/></w:sectPr>";
+  Package package = Package::minimal("<w:p><w:r><w:t>One</w:t></w:r></w:p>" + stray +
+                                     "<w:p><w:r><w:t>Two</w:t></w:r></w:p>");
+  const std::string input = package.writeTo(root.input("in.docx"));
+  WordDocument document = DocxReader::read(input);
+  const PageSize shown = document.sectionProperties->pageSize;
+  ASSERT_EQ(shown.width, PageSize::letter.width);
+
+  document.deleteParagraph(1);
+  const fs::path out = root.input("out.docx");
+  DocxWriter::write(document, out.string());
+  WordDocument again = DocxReader::read(out.string());
+  EXPECT_EQ(again.sectionProperties->pageSize.width, shown.width);
+  EXPECT_EQ(again.sectionProperties->pageSize.height, shown.height);
+  const std::string written = *entry(entriesOfFile(out.string()), "word/document.xml");
+  EXPECT_NE(written.find(stray), std::string::npos) << written;
+  document.close();
+  again.close();
+}
+
 // Bookmark markers between blocks carry what the model does not hold (the
 // columns of a table bookmark, the custom-XML displacement): an edit
 // elsewhere in the body copies the block list around them, and must write
