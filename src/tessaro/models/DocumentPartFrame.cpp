@@ -31,12 +31,6 @@ bool isEmptyElementBody(const DocumentPartFrame& frame) {
 
 std::string DocumentPartFrame::relationshipsPath() const { return relationshipsPathOf(partPath); }
 
-std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
-                                       const std::optional<std::string>& section) const {
-  const std::vector<std::string_view> views(children.begin(), children.end());
-  return composeViews(views, section);
-}
-
 bool DocumentPartFrame::bareBody(std::size_t count, const std::optional<std::string>& section) const {
   return isEmptyElementBody(*this) && count == 0 && !section;
 }
@@ -85,23 +79,10 @@ std::string_view DocumentPartFrame::Joints::before(std::size_t i) const {
   return i == 0 ? std::string_view(separators.front()) : joiner;
 }
 
-std::string DocumentPartFrame::composeViews(std::span<const std::string_view> children,
-                                            const std::optional<std::string>& section, std::string buffer) const {
-  std::string out = std::move(buffer);
-  out.clear();
-  const bool reused = out.capacity() > 0;
-  // Reserved whole: a long body appended piece by piece would be copied
-  // again at every growth.
-  std::size_t size = beforeBody.size() + bodyStartTag.size() + bodyEndTag.size() + afterBody.size() +
-                     afterSection.size() + (section ? section->size() : 0) + 16;
-  for (const std::string_view child : children) size += child.size();
-  for (const std::string& separator : separators) size += separator.size();
-  size += (children.size() + 1) * (separators.empty() ? 0 : separators.front().size());
-  // A reused buffer that must grow gets room for the part to grow a little:
-  // the next edits then fit in it too.
-  if (out.capacity() < size) out.reserve(reused ? size + size / 16 : size);
-  if (bareBody(children.size(), section)) return out.append(beforeBody).append(bodyStartTag).append(afterBody);
-  out += head();
+std::string DocumentPartFrame::compose(const std::vector<std::string>& children,
+                                       const std::optional<std::string>& section) const {
+  if (bareBody(children.size(), section)) return beforeBody + bodyStartTag + afterBody;
+  std::string out = head();
   const Joints joints = this->joints(children.size());
   for (std::size_t i = 0; i < children.size(); ++i) {
     out += joints.before(i);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,13 +60,9 @@ struct DocumentPartFrame {
   // takes the separator it had; otherwise the first and last separators stay
   // at the ends and the children are joined by the first separator between
   // two blocks that is white space only (nothing when there is none).
+  // (The writer composes the part itself, from the same three stretches
+  // below.)
   std::string compose(const std::vector<std::string>& children, const std::optional<std::string>& section) const;
-  // The same over views of the children's XML (the kept source of those
-  // written as read), copied once into the part. The part is written into
-  // `buffer`, whose memory is reused when it is large enough (a writer
-  // composing the part again and again keeps one).
-  std::string composeViews(std::span<const std::string_view> children, const std::optional<std::string>& section,
-                           std::string buffer = {}) const;
 
   // The same part in three stretches, for a writer that puts back only what
   // changed: the head (everything before the first child's separator), each

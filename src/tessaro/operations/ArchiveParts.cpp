@@ -7,6 +7,7 @@
 #include "tessaro/opc/PathValidator.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/package/ContentTypesOverlay.h"
+#include "tessaro/package/PackagePath.h"
 #include "tessaro/package/RelationshipsOverlay.h"
 #include "tessaro/unicode/Utf8.h"
 #include "tessaro/zip/ZipHelper.h"
@@ -26,11 +27,6 @@ std::string relationshipTarget(const WordDocument& document, const std::string& 
   return "/" + partPath;
 }
 
-std::string folderOf(const std::string& partPath) {
-  const auto slash = partPath.rfind('/');
-  return slash == std::string::npos ? std::string() : partPath.substr(0, slash);
-}
-
 // The changes that make a new part known; none when both entries exist.
 void addRegistration(const WordDocument& document, const PackageArchive& package, const std::string& partPath,
                      const PartRegistration& registration, std::vector<ZipHelper::Change>& changes) {
@@ -38,9 +34,11 @@ void addRegistration(const WordDocument& document, const PackageArchive& package
   const std::string relsPath = document.documentPart.relationshipsPath();
   const std::string relsText = package.read(relsPath).value_or("");
   auto relationships = RelationshipsOverlay::parseRels(relsText, relsPath);
-  const std::string mainFolder = folderOf(document.documentPart.partPath);
+  // A target names the part as the package reader resolves it; one it
+  // refuses names none.
+  const std::string_view mainFolder = packageFolderOf(document.documentPart.partPath);
   const bool related = std::any_of(relationships.begin(), relationships.end(), [&](const RelationshipDescriptor& r) {
-    return !r.isExternal() && resolvePartName(mainFolder, r.target) == partName;
+    return !r.isExternal() && resolvePackageTarget(mainFolder, r.target) == partPath;
   });
   if (!related) {
     relationships.push_back(

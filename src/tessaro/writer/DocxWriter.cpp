@@ -3,7 +3,6 @@
 #include "tessaro/crypto/AgileEncryption.h"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -14,7 +13,6 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/files/AtomicFile.h"
-#include "tessaro/models/StoryRootTag.h"
 #include "tessaro/opc/RelationshipsPath.h"
 #include "tessaro/package/ContentTypesOverlay.h"
 #include "tessaro/package/ContentTypesPart.h"
@@ -45,8 +43,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
-
 const std::string kContentTypes = "[Content_Types].xml";
 const std::string kPackageRels = "_rels/.rels";
 const std::string kStyles = "word/styles.xml";
@@ -70,16 +66,6 @@ bool isRootAttributeName(std::string_view name) {
   return std::all_of(name.begin() + 1, name.end(), [&](char c) {
     return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
   });
-}
-
-// The element name of a start tag ("<ns0:document …>" gives "ns0:document").
-std::string_view elementNameOfTag(std::string_view tag) {
-  std::size_t end = 1;
-  while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\n' && tag[end] != '\r' &&
-         tag[end] != '>' && tag[end] != '/') {
-    ++end;
-  }
-  return tag.substr(1, end - 1);
 }
 
 // The package being written, in memory: the package as read (when there is
@@ -797,62 +783,7 @@ std::string DocxWriter::renderDocumentRootOpenTag(const RootAttributes& attribut
 std::string DocxWriter::xmlForBodyChild(const BodyChild& child) { return tessaro::xmlForBodyChild(child); }
 
 std::string DocxWriter::documentXML(const WordDocument& document, std::string buffer) {
-  const DocumentPartFrame& frame = document.documentPart;
-  const std::optional<std::string> section = writer::finalSectionXML(document);
-  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
-  if (!frame.kept) {
-    std::string out = std::move(buffer);
-    out.assign(kDeclaration);
-    out += "\n" + renderDocumentRootOpenTag(document.documentRootAttributes) + "\n<w:body>";
-    for (const auto& child : document.body.children) {
-      out += StrictSpelling::spelledIf(strict, tessaro::xmlForBodyChild(child));
-    }
-    out += *section;
-    out += "</w:body></w:document>";
-    return out;
-  }
-  // Blocks written as read are taken as views of their kept source and
-  // copied once, into the part; only the others are written out first.
-  std::deque<std::string> written;
-  // One view per block: a long body's list is kept by the thread between
-  // writes, not faulted in afresh each time.
-  thread_local std::vector<std::string_view> children;
-  children.clear();
-  children.reserve(document.body.children.size());
-  for (const auto& child : document.body.children) {
-    if (const auto kept = keptXMLOfBodyChild(child)) {
-      children.push_back(*kept);
-    } else {
-      children.push_back(written.emplace_back(StrictSpelling::spelledIf(strict, tessaro::xmlForBodyChild(child))));
-    }
-  }
-  std::string out = frame.composeViews(children, section, std::move(buffer));
-  // The root start tag as read stays while the root attributes are the ones
-  // it was read with, unless the part now uses the relationships prefix and
-  // the root, read from a part that needed none, does not declare it: the
-  // rendered tag always declares it.
-  if (const auto tag = writer::rootStartTagIn(frame.beforeBody)) {
-    const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
-    const auto& attributes = document.documentRootAttributes;
-    const bool declaresRelationships = std::any_of(attributes.begin(), attributes.end(),
-                                                   [](const auto& attribute) { return attribute.first == "xmlns:r"; });
-    const bool declaresMain = std::any_of(attributes.begin(), attributes.end(),
-                                          [](const auto& attribute) { return attribute.first == "xmlns:w"; });
-    if ((!declaresRelationships && usesPrefix(out, "r")) || writer::rootAttributesOfTag(asRead, frame.partPath) != attributes) {
-      // The rendered tag keeps the root's name as read, which its end tag
-      // repeats.
-      std::string rendered = renderDocumentRootOpenTag(document.documentRootAttributes);
-      const std::string_view readName = elementNameOfTag(asRead);
-      if (readName != "w:document") rendered.replace(1, std::string_view("w:document").size(), readName);
-      out.replace(tag->first, tag->second - tag->first, rendered);
-    } else if (!declaresMain && usesPrefix(out, "w")) {
-      // A root read under another prefix for the main namespace (as
-      // <ns0:document>) keeps its name, which its end tag repeats; what the
-      // model writes is under w:, so the tag as read gains that declaration.
-      out.insert(tag->second - 1, " xmlns:w=\"" + std::string(ns::wordMain) + "\"");
-    }
-  }
-  return out;
+  return writer::mainPartXML(document, std::move(buffer));
 }
 
 namespace {

@@ -1,15 +1,18 @@
 #include "tessaro/writer/MainPartText.h"
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/StoryRootTag.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/writer/DocxWriter.h"
 #include "tessaro/writer/StrictSpelling.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/RootAttributesReader.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/StreamPieces.h"
@@ -93,33 +96,97 @@ bool sameBlock(const BodyChild& a, const BodyChild& b) {
   return a.sameNode(b);
 }
 
-// The whole text into `buffer`'s memory, with its layout.
-MainPartText composeWithLayout(const WordDocument& document, std::string head, std::string tail, std::string buffer) {
-  const DocumentPartFrame& frame = document.documentPart;
-  const std::vector<BodyChild>& blocks = document.body.children;
-  auto layout = std::make_shared<MainPartLayout>();
-  layout->blocks = document.body.children;
-  layout->separators = frame.separators;
-  layout->rootAttributes = document.documentRootAttributes;
-  layout->starts.reserve(blocks.size() + 1);
-  const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
-  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+// Around the body, as every text of the main part has it.
+struct PartEnds {
+  std::string head;
+  std::string tail;
+  // The part as read, its body written as a container: a layout can vouch
+  // for the stretches between the head and the tail.
+  bool laidOut = false;
+};
 
-  // Blocks written from the model are written first; the part is then
-  // reserved whole and every block copied once.
-  std::vector<std::string_view> views(blocks.size());
-  std::vector<std::string> written;
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";
+
+// A part read from a file keeps its bytes around the body as read; a new
+// one gets the declaration, a line feed, the root tag, a line feed,
+// "<w:body>", and after the children the section and
+// "</w:body></w:document>". A body read as an empty element and written
+// without children or section is written as read, with no end tag.
+PartEnds partEnds(const WordDocument& document) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const std::optional<std::string> section = finalSectionXML(document);
+  if (!frame.kept) {
+    std::string head(kDeclaration);
+    head += "\n" + DocxWriter::renderDocumentRootOpenTag(document.documentRootAttributes) + "\n<w:body>";
+    return {std::move(head), *section + "</w:body></w:document>", false};
+  }
+  if (frame.bareBody(document.body.children.size(), section)) {
+    return {frame.beforeBody + frame.bodyStartTag + frame.afterBody, std::string(), false};
+  }
+  return {frame.head(), frame.tail(section), true};
+}
+
+// The element name of a start tag ("<ns0:document …>" gives "ns0:document").
+std::string_view elementNameOfTag(std::string_view tag) {
+  std::size_t end = 1;
+  while (end < tag.size() && tag[end] != ' ' && tag[end] != '\t' && tag[end] != '\n' && tag[end] != '\r' &&
+         tag[end] != '>' && tag[end] != '/') {
+    ++end;
+  }
+  return tag.substr(1, end - 1);
+}
+
+// The root start tag as read stays while the root attributes are the ones
+// it was read with, unless the part now uses the relationships prefix and
+// the root, read from a part that needed none, does not declare it: the
+// rendered tag always declares it. Nothing changes where
+// rootTagStaysAsRead holds.
+void settleRootTag(const WordDocument& document, std::string& out) {
+  const DocumentPartFrame& frame = document.documentPart;
+  const auto tag = rootStartTagIn(frame.beforeBody);
+  if (!tag) return;
+  const std::string asRead = frame.beforeBody.substr(tag->first, tag->second - tag->first);
+  const RootAttributes& attributes = document.documentRootAttributes;
+  if ((!declares(attributes, "xmlns:r") && usesPrefix(out, "r")) ||
+      rootAttributesOfTag(asRead, frame.partPath) != attributes) {
+    // The rendered tag keeps the root's name as read, which its end tag
+    // repeats.
+    std::string rendered = DocxWriter::renderDocumentRootOpenTag(attributes);
+    const std::string_view readName = elementNameOfTag(asRead);
+    if (readName != "w:document") rendered.replace(1, std::string_view("w:document").size(), readName);
+    out.replace(tag->first, tag->second - tag->first, rendered);
+  } else if (!declares(attributes, "xmlns:w") && usesPrefix(out, "w")) {
+    // A root read under another prefix for the main namespace (as
+    // <ns0:document>) keeps its name, which its end tag repeats; what the
+    // model writes is under w:, so the tag as read gains that declaration.
+    out.insert(tag->second - 1, " xmlns:w=\"" + std::string(ns::wordMain) + "\"");
+  }
+}
+
+// The one walk of a body's blocks: `head`, each block after its separator,
+// `tail`, into `buffer`'s memory. Blocks written from the model are written
+// first; the part is then reserved whole and every block copied once, a run
+// of blocks that stand one after the other in the part as read (their
+// separators between them) together. With `starts`, where each block's
+// stretch (its separator, then its XML) starts, and the tail.
+std::string composeBlocks(std::string_view head, const std::vector<BodyChild>& blocks,
+                          const DocumentPartFrame::Joints& joints, std::string_view tail, std::string buffer,
+                          std::vector<std::size_t>* starts, bool strict) {
+  // One view per block (and whether it is its kept source): a long body's
+  // list is kept by the thread between writes, not faulted in afresh each
+  // time.
+  thread_local std::vector<std::pair<std::string_view, bool>> views;
+  views.clear();
+  views.reserve(blocks.size());
+  std::deque<std::string> written;
   std::size_t size = head.size() + tail.size();
-  std::size_t fromModel = 0;
-  for (const BodyChild& child : blocks) fromModel += keptXMLOfBodyChild(child) ? 0 : 1;
-  written.reserve(fromModel);
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (const auto kept = keptXMLOfBodyChild(blocks[k])) {
-      views[k] = *kept;
+      views.emplace_back(*kept, true);
     } else {
-      views[k] = written.emplace_back(StrictSpelling::spelledIf(strict, xmlForBodyChild(blocks[k])));
+      views.emplace_back(written.emplace_back(StrictSpelling::spelledIf(strict, xmlForBodyChild(blocks[k]))), false);
     }
-    size += views[k].size() + joints.before(k).size();
+    size += views.back().first.size() + joints.before(k).size();
   }
   // Room for the part to grow a little: edits write into it in place, and
   // a deflater keeps a text with that room as it is.
@@ -127,34 +194,78 @@ MainPartText composeWithLayout(const WordDocument& document, std::string head, s
   out.clear();
   if (out.capacity() < size + size / 16) out.reserve(size + size / 16);
   out += head;
+  if (starts != nullptr) starts->reserve(blocks.size() + 1);
+  std::size_t at = head.size();
+  // Kept sources only: their bytes between them are the part as read. A
+  // run is copied about 64 KiB at a time: a copy of megabytes goes past the
+  // cache, and the text is read again at once (deflated, compared).
+  constexpr std::size_t kRunBytes = 64 * 1024;
+  std::string_view run;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
-    layout->starts.push_back(out.size());
-    out += joints.before(k);
-    out += views[k];
+    if (starts != nullptr) starts->push_back(at);
+    const std::string_view separator = joints.before(k);
+    const auto [xml, kept] = views[k];
+    at += separator.size() + xml.size();
+    if (kept && !run.empty() && run.size() < kRunBytes && xml.data() == run.data() + run.size() + separator.size() &&
+        std::string_view(run.data() + run.size(), separator.size()) == separator) {
+      run = std::string_view(run.data(), run.size() + separator.size() + xml.size());
+      continue;
+    }
+    out += run;
+    run = {};
+    out += separator;
+    if (kept) {
+      run = xml;
+    } else {
+      out += xml;
+    }
   }
-  layout->starts.push_back(out.size());
+  out += run;
+  if (starts != nullptr) starts->push_back(at);
   out += tail;
+  views.clear();
+  return out;
+}
 
+// The whole text of the main part, the one walk behind documentXML, every
+// write composed whole and the text a deflater is given. With `withLayout`,
+// and where a layout can vouch for the text (`tagStays`: rootTagStaysAsRead),
+// with its layout and the relationship ids of each of its stretches.
+MainPartText composeWhole(const WordDocument& document, PartEnds ends, bool tagStays, bool withLayout,
+                          std::string buffer) {
+  const std::vector<BodyChild>& blocks = document.body.children;
+  const DocumentPartFrame::Joints joints = document.documentPart.joints(blocks.size());
+  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+  MainPartText part;
+  if (!withLayout || !ends.laidOut || !tagStays) {
+    part.text = composeBlocks(ends.head, blocks, joints, ends.tail, std::move(buffer), nullptr, strict);
+    if (document.documentPart.kept && !(ends.laidOut && tagStays)) settleRootTag(document, part.text);
+    return part;
+  }
+  auto layout = std::make_shared<MainPartLayout>();
+  layout->blocks = document.body.children;
+  layout->separators = document.documentPart.separators;
+  layout->rootAttributes = document.documentRootAttributes;
+  std::string out = composeBlocks(ends.head, blocks, joints, ends.tail, std::move(buffer), &layout->starts, strict);
   LayoutCounts counts;
-  bool alone = countStretchIds(std::string_view(out).substr(0, head.size()), counts, 1) &&
+  bool alone = countStretchIds(std::string_view(out).substr(0, ends.head.size()), counts, 1) &&
                countStretchIds(std::string_view(out).substr(layout->starts.back()), counts, 1);
   for (std::size_t k = 0; alone && k < blocks.size(); ++k) {
     alone = countStretchIds(std::string_view(out).substr(layout->starts[k], layout->starts[k + 1] - layout->starts[k]),
                             counts, 1);
   }
-  MainPartText part;
   if (alone) {
     part.referencedIds = idsOfCounts(counts);
     layout->ids = std::move(counts);
   }
-  layout->head = std::move(head);
-  layout->tail = std::move(tail);
+  layout->head = std::move(ends.head);
+  layout->tail = std::move(ends.tail);
   part.text = std::move(out);
   part.layout = std::move(layout);
   return part;
 }
 
-// The layout composeWithLayout would give the document's text, made
+// The layout composeWhole would give the document's text, made
 // without that text, when that text is `asRead` (the part as read): where
 // each block stands and the ids each refers to, from the blocks' own bytes.
 // A block written as read from `asRead` is its own bytes there (a view into
@@ -428,38 +539,8 @@ std::optional<MainPartText> deflateAroundEdit(const WordDocument& document, Incr
 std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) {
   DocumentPartFrame frame;
   frame.separators = layout.separators;
-  const DocumentPartFrame::Joints joints = frame.joints(layout.blocks.size());
-  const std::size_t size = layout.starts.empty() ? 0 : layout.starts.back() + layout.tail.size();
-  std::string out = std::move(buffer);
-  out.clear();
-  // The same room composeWithLayout leaves: the next edit writes into it.
-  if (out.capacity() < size + size / 16) out.reserve(size + size / 16);
-  out += layout.head;
-  // Blocks written as read stand one after the other in the part as read,
-  // their separators between them: such a stretch is copied at once.
-  std::string_view run;
-  std::string written;
-  for (std::size_t k = 0; k < layout.blocks.size(); ++k) {
-    const std::string_view separator = joints.before(k);
-    const std::optional<std::string_view> kept = keptXMLOfBodyChild(layout.blocks[k]);
-    if (kept && !run.empty() && kept->data() == run.data() + run.size() + separator.size() &&
-        std::string_view(run.data() + run.size(), separator.size()) == separator) {
-      run = std::string_view(run.data(), run.size() + separator.size() + kept->size());
-      continue;
-    }
-    out += run;
-    run = {};
-    out += separator;
-    if (kept) {
-      run = *kept;
-    } else {
-      written = xmlForBodyChild(layout.blocks[k]);
-      out += written;
-    }
-  }
-  out += run;
-  out += layout.tail;
-  return out;
+  return composeBlocks(layout.head, layout.blocks, frame.joints(layout.blocks.size()), layout.tail, std::move(buffer),
+                       nullptr, StrictSpelling::isStrict(layout.rootAttributes));
 }
 
 }  // namespace
@@ -553,18 +634,9 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
     if (std::optional<MainPartText> around = deflateAroundEdit(document, *deflater)) return std::move(*around);
     restoreLetGoText(*deflater);
   }
-  const DocumentPartFrame& frame = document.documentPart;
-  const std::optional<std::string> section = finalSectionXML(document);
-  const auto whole = [&] {
-    MainPartText part;
-    part.text = DocxWriter::documentXML(document, deflater != nullptr ? deflater->takeBuffer() : std::string());
-    if (deflater != nullptr) part.handback.emplace();
-    return part;
-  };
-  if (!frame.kept || frame.bareBody(document.body.children.size(), section)) return whole();
-  std::string head = frame.head();
-  std::string tail = frame.tail(section);
-  std::optional<IncrementalDeflate::Loan> loan = deflater != nullptr ? deflater->lendText() : std::nullopt;
+  PartEnds ends = partEnds(document);
+  std::optional<IncrementalDeflate::Loan> loan =
+      deflater != nullptr && ends.laidOut ? deflater->lendText() : std::nullopt;
   // Unless it is edited, the lent text goes back as it was, whatever fails:
   // the edit is the last step that may fail, and it changes the text whole
   // or not at all.
@@ -577,19 +649,16 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
     ~LoanGuard() { giveBack(); }
   } guard{deflater, loan};
   const auto* layout = loan ? static_cast<const MainPartLayout*>(loan->layout.get()) : nullptr;
-  if (!rootTagStaysAsRead(document, layout, head)) {
-    guard.giveBack();
-    return whole();
-  }
-  if (loan) {
-    if (std::optional<MainPartText> patched = patchLentText(document, *loan, *layout, head, tail)) {
+  const bool tagStays = ends.laidOut && rootTagStaysAsRead(document, layout, ends.head);
+  if (loan && tagStays) {
+    if (std::optional<MainPartText> patched = patchLentText(document, *loan, *layout, ends.head, ends.tail)) {
       loan.reset();  // its text is the patched one
       return std::move(*patched);
     }
-    guard.giveBack();
   }
-  MainPartText part = composeWithLayout(document, std::move(head), std::move(tail),
-                                        deflater != nullptr ? deflater->takeBuffer() : std::string());
+  guard.giveBack();
+  MainPartText part = composeWhole(document, std::move(ends), tagStays, true,
+                                   deflater != nullptr ? deflater->takeBuffer() : std::string());
   if (deflater != nullptr) {
     part.handback.emplace();
   } else {
@@ -599,16 +668,15 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
 }
 
 MainPartText composeWholeMainPart(const WordDocument& document) {
-  const DocumentPartFrame& frame = document.documentPart;
-  const std::optional<std::string> section = finalSectionXML(document);
-  std::string head = frame.kept ? frame.head() : std::string();
-  if (!frame.kept || frame.bareBody(document.body.children.size(), section) ||
-      !rootTagStaysAsRead(document, nullptr, head)) {
-    MainPartText part;
-    part.text = DocxWriter::documentXML(document);
-    return part;
-  }
-  return composeWithLayout(document, std::move(head), frame.tail(section), std::string());
+  PartEnds ends = partEnds(document);
+  const bool tagStays = ends.laidOut && rootTagStaysAsRead(document, nullptr, ends.head);
+  return composeWhole(document, std::move(ends), tagStays, true, std::string());
+}
+
+std::string mainPartXML(const WordDocument& document, std::string buffer) {
+  PartEnds ends = partEnds(document);
+  const bool tagStays = ends.laidOut && rootTagStaysAsRead(document, nullptr, ends.head);
+  return std::move(composeWhole(document, std::move(ends), tagStays, false, std::move(buffer)).text);
 }
 
 void handBackMainPart(MainPartText& part, IncrementalDeflate& deflater) noexcept {

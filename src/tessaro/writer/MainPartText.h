@@ -45,8 +45,8 @@ struct MainPartText {
   std::optional<Undo> undo;
 };
 
-// The text of word/document.xml exactly as DocxWriter::documentXML gives
-// it, composed from the last one where `deflater` keeps it and a layout; or,
+// The text of word/document.xml (DocxWriter::documentXML), composed from
+// the last one where `deflater` keeps it and a layout; or,
 // where the deflater let go of that text and kept the layout, the part
 // deflated without it (`stream`).
 MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* deflater);
@@ -54,6 +54,14 @@ MainPartText composeMainPart(const WordDocument& document, IncrementalDeflate* d
 // The same composed whole, with the layout a deflater keeps it with when
 // the text is given to it otherwise (IncrementalDeflate::adoptText).
 MainPartText composeWholeMainPart(const WordDocument& document);
+
+// The text of word/document.xml, composed whole into `buffer`'s memory by
+// the walk of the body that composes it for every write (composeMainPart,
+// composeWholeMainPart), without a layout or relationship ids. A part read
+// from a file keeps its bytes around and between its body children as read
+// (declaration, root tag while the root attributes are unchanged,
+// indentation).
+std::string mainPartXML(const WordDocument& document, std::string buffer = {});
 
 // Keeps the pieces a read made of the document's main part as its file
 // holds it (WordDocument::mainPartPieces) in `deflater`, without their

@@ -18,11 +18,11 @@ const std::string kRels =
 
 // A document over a small package: content types, the main part and its
 // relationships.
-WordDocument packaged() {
+WordDocument packaged(const std::string& rels = kRels) {
   WordDocument document;
   document.packageArchive = PackageArchive::fromBytes(ZipHelper::pack(
       nullptr, {{"[Content_Types].xml", kTypes}, {"word/document.xml", "<w:document/>"},
-                {"word/_rels/document.xml.rels", kRels}}));
+                {"word/_rels/document.xml.rels", rels}}));
   return document;
 }
 
@@ -66,6 +66,31 @@ TEST(ArchivePartsTest, WritesReplaceThePartAndRegisterANewOneOnce) {
   // Not UTF-8: read as nothing.
   writeArchivePart(document, "word/webSettings.xml", "\xFF\xFE");
   EXPECT_FALSE(readArchivePart(document, "word/webSettings.xml"));
+}
+
+// A new part is related already when a target of the main part names it as
+// the package reader resolves targets; a target the reader refuses names no
+// part, so the part gets a relationship of its own.
+TEST(ArchivePartsTest, ARelationshipNamesThePartAsTheReaderResolvesIt) {
+  const struct {
+    const char* target;
+    bool related;
+  } cases[] = {
+      {"people.xml", true},        {"./people.xml", true},        {"/word/people.xml", true},
+      {"../word/people.xml", true}, {"x/../people.xml", true},     {"word/people.xml", false},
+      {"../people.xml", false},    {"../../word/people.xml", false}, {"people.xml/", true},
+      {"word\\people.xml", false}, {"%2e/people.xml", false},    {"", false},
+  };
+  for (const auto& c : cases) {
+    const std::string rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/"
+        "package/2006/relationships\"><Relationship Id=\"rId3\" Type=\"t/people\" Target=\"" +
+        std::string(c.target) + "\"/></Relationships>";
+    WordDocument document = packaged(rels);
+    writeArchivePart(document, "word/people.xml", "x", PartRegistration{"t/people", "people+xml"});
+    const std::string written = *document.packageEntry("word/_rels/document.xml.rels");
+    EXPECT_EQ(written.find("Id=\"rId4\"") == std::string::npos, c.related) << c.target << ": " << written;
+  }
 }
 
 }  // namespace archive_parts_test
