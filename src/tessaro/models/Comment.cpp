@@ -155,11 +155,11 @@ std::set<std::uint32_t> CommentsCollection::paragraphIdsInUse() const {
 std::string CommentsCollection::toXML() const {
   std::string out(kXMLDeclaration);
   out += "<w:comments xmlns:w=\"";
-  out += ns::wordMain;
+  out += escapeXMLAttribute(mainNamespace);
   out += "\"\n            xmlns:w14=\"";
   out += ns::word2010;
   out += "\"\n            xmlns:r=\"";
-  out += ns::relationships;
+  out += escapeXMLAttribute(relationshipsNamespace);
   out += '"';
   // What else the part declared when it was read: its kept paragraphs may
   // use those prefixes. An empty prefix declaration is not XML; it is dropped.

@@ -17,6 +17,7 @@
 #include "tessaro/models/Relationship.h"
 #include "tessaro/models/Shared.h"
 #include "tessaro/text/SourceText.h"
+#include "tessaro/xml/Namespaces.h"
 
 namespace tessaro {
 
@@ -134,6 +135,11 @@ struct CommentsCollection {
   // The root attributes of word/comments.xml as read: kept paragraphs may use
   // any prefix the part declared.
   KeptAttributes rootAttributes{};
+  // The main and relationships namespaces the part is written in: those of a
+  // Strict package when it was read in them, so that it stays in the
+  // package's vocabulary.
+  std::string mainNamespace{ns::wordMain};
+  std::string relationshipsNamespace{ns::relationships};
 
   static constexpr std::string_view contentType =
       "application/vnd.openxmlformats-officedocument.wordprocessingml.comments+xml";

@@ -11,8 +11,10 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/ImageInsertion.h"
+#include "tessaro/package/StrictNames.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/StartTagScanner.h"
 
@@ -26,8 +28,20 @@ constexpr std::string_view kMarker = "PowerPlusWaterMarkObject";
 constexpr std::string_view kPictStart =
     "<w:r><w:rPr><w:noProof/></w:rPr><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\" "
     "xmlns:o=\"urn:schemas-microsoft-com:office:office\" xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+    "xmlns:r=\"";
 constexpr std::string_view kPictEnd = "</w:pict></w:r>";
+
+// The start of the shape's run in `header`: its picture id is in the
+// relationships namespace of the header, the Strict one in a header read in
+// the Strict vocabulary.
+std::string pictStart(const Header& header) {
+  std::string_view relationships = ns::relationships;
+  const auto declared = header.rootAttributes.find("xmlns:r");
+  if (declared != header.rootAttributes.end() && declared->second == strictName(ns::relationships)) {
+    relationships = declared->second;
+  }
+  return std::string(kPictStart) + std::string(relationships) + "\">";
+}
 
 constexpr std::string_view kTextShapeType =
     "<v:shapetype id=\"_x0000_t136\" coordsize=\"21600,21600\" o:spt=\"136\" adj=\"10800\" "
@@ -211,7 +225,7 @@ void placeInHeaders(WordDocument& document, ShapeFor&& shapeFor) {
   for (std::size_t i = 0; i < document.headers.size(); ++i) {
     Header header = document.headers.get()[i];
     Run run;
-    run.rawXML = std::string(kPictStart) + shapeFor(i, header) + std::string(kPictEnd);
+    run.rawXML = pictStart(header) + shapeFor(i, header) + std::string(kPictEnd);
     auto first = std::find_if(header.bodyChildren.begin(), header.bodyChildren.end(),
                               [](const BodyChild& c) { return c.asParagraph() != nullptr; });
     if (first == header.bodyChildren.end()) {

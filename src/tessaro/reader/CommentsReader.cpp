@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/package/StrictNames.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/xml/XMLCharacters.h"
@@ -136,6 +137,13 @@ CommentsCollection parseComments(const XMLPart& part, ParagraphIdAllocator& para
                                  ParagraphIdReplacements* replaced) {
   CommentsCollection collection;
   for (pugi::xml_attribute a : part.root().attributes()) collection.rootAttributes.emplace(a.name(), a.value());
+  // A part read in the Strict vocabulary is written in it again.
+  const auto keepStrict = [&](const char* declaration, std::string_view transitional, std::string& into) {
+    const std::string_view read = part.root().attribute(declaration).value();
+    if (const auto strict = strictName(transitional); strict && read == *strict) into = std::string(read);
+  };
+  keepStrict("xmlns:w", ns::wordMain, collection.mainNamespace);
+  keepStrict("xmlns:r", ns::relationships, collection.relationshipsNamespace);
   const auto readTime = std::chrono::system_clock::now();
 
   for (const pugi::xpath_node& selected : selectAll(part, "//*[local-name()='comment']")) {

@@ -181,6 +181,40 @@ TEST(WatermarkToolsSaved, APictureWatermarkIsAMediaPartOfItsHeaders) {
   }
 }
 
+// The relationships namespace in force at the picture's r:id is the one its
+// header declares: a Strict header's watermark declared the Transitional one
+// over it, so a reader of the Strict vocabulary found no picture id.
+TEST(WatermarkToolsSaved, ThePictureIdIsInTheRelationshipsNamespaceOfItsHeader) {
+  const std::string strictMain = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+  const std::string strictRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const struct {
+    std::string main, relationships;
+  } cases[] = {{strictMain, strictRelationships}, {"http://schemas.openxmlformats.org/wordprocessingml/2006/main", relationships}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relationships);
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr xmlns:w=\"" + c.main +
+                               "\" xmlns:r=\"" + c.relationships +
+                               "\"><w:p><w:r><w:t>Letterhead</w:t></w:r></w:p></w:hdr>";
+    SavingHarness h;
+    packagetest::writeFile(h.dir.path / "logo.png", onePixelPNG());
+    h.open(packageWithHeaders().set("word/header1.xml", header));
+    h.ok("insert_image_watermark", R"({"doc_id":"d","image_path":)" + quoted(h.dir.file("logo.png")) + "}");
+    const std::string xml = h.savedEntry("word/header1.xml");
+    ASSERT_NE(xml.find("<v:imagedata r:id=\"rId1\""), std::string::npos) << xml;
+    const std::size_t pict = xml.find("<w:pict");
+    ASSERT_NE(pict, std::string::npos) << xml;
+    const std::string pictTag = xml.substr(pict, xml.find('>', pict) - pict);
+    const std::size_t declared = pictTag.find("xmlns:r=\"");
+    if (declared != std::string::npos) {
+      EXPECT_EQ(pictTag.substr(declared, 10 + c.relationships.size()), "xmlns:r=\"" + c.relationships + "\"")
+          << pictTag;
+    }
+    EXPECT_EQ(occurrences(xml, "xmlns:r=\"" + c.relationships + "\""), declared == std::string::npos ? 1u : 2u)
+        << xml;
+  }
+}
+
 // The picture of a watermark is also listed as an image of the document:
 // deleting it there took the media part out of the package while the
 // header's relationship still pointed at it, a package Word reports as

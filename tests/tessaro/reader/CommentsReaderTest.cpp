@@ -107,6 +107,41 @@ TEST(CommentsReaderTest, ACommentReadAndNotChangedIsWrittenAsRead) {
   EXPECT_NE(edited.find("<w:p w14:paraId=\"0000000B\""), std::string::npos);
 }
 
+// The part is written in the vocabulary it was read in: a Strict package's
+// comments written under the Transitional main namespace would be markup of
+// another vocabulary beside the rest of the package. Other names are not kept.
+TEST(CommentsReaderTest, ThePartKeepsTheMainAndRelationshipsNamespacesItWasReadIn) {
+  const std::string strictMain = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+  const std::string strictRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+  const std::string main = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+  const std::string relationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const struct {
+    std::string readMain, readRelationships, writtenMain, writtenRelationships;
+  } cases[] = {
+      {strictMain, strictRelationships, strictMain, strictRelationships},
+      {strictMain, "", strictMain, relationships},
+      {main, relationships, main, relationships},
+      {"urn:other", "urn:other-r", main, relationships},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.readMain + " " + c.readRelationships);
+    std::string root = "<w:comments xmlns:w=\"" + c.readMain + "\"";
+    if (!c.readRelationships.empty()) root += " xmlns:r=\"" + c.readRelationships + "\"";
+    root += "><w:comment w:id=\"0\" w:author=\"Ann\"><w:p><w:r><w:t>as read</w:t></w:r></w:p></w:comment></w:comments>";
+    CommentsCollection read = parseComments(XMLPart(root, "word/comments.xml"));
+    ParagraphIdAllocator ids;
+    read.addComment(Comment::topLevel(1, "Bo", "new", 0, Comment::Date{}, std::nullopt, ids));
+    const std::string xml = read.toXML();
+    const std::size_t rootEnd = xml.find('>', xml.find("<w:comments"));
+    const std::string start = xml.substr(0, rootEnd);
+    EXPECT_NE(start.find(" xmlns:w=\"" + c.writtenMain + "\""), std::string::npos) << start;
+    EXPECT_NE(start.find(" xmlns:r=\"" + c.writtenRelationships + "\""), std::string::npos) << start;
+    EXPECT_EQ(start.find("urn:other"), std::string::npos) << start;
+    EXPECT_NE(xml.find(">as read</w:t>"), std::string::npos);
+    EXPECT_NE(xml.find(">new</w:t>"), std::string::npos);
+  }
+}
+
 TEST(CommentsReaderTest, WrittenAsReadUntilAShownFieldChanges) {
   // Spelled as the model would not write it: single quotes, attribute order,
   // a kept paragraph property.
