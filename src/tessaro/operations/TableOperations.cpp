@@ -12,6 +12,7 @@
 #include "tessaro/models/CutRanges.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
+#include "tessaro/operations/VerticalMerges.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -557,8 +558,10 @@ void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_
   for (const auto& cell : tableAt(document, position).rows[r]->cells) collectRevisionIds(cell->children, gone);
   CutRanges ranges;
   ranges.cut(*tableAt(document, position).rows[r]);
+  const Shared<TableRow> removed = tableAt(document, position).rows[r];
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWithoutKeepingHalves(edited.rows, r, ranges.unpaired());
+  mendMergesAfterRemoval(edited, r, {&*removed});
   document.forgetBodyRevisions(gone);
 }
 
