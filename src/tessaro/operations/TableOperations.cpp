@@ -535,6 +535,7 @@ void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement
   const std::size_t at = placementPosition(placement, afterRow, table.rows.size());
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWith(edited.rows, at, Shared<TableRow>(TableRow(std::move(cells), TableRowProperties{})));
+  continueMergesInto(edited, at);
 }
 
 void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,

@@ -498,9 +498,10 @@ std::string drawing(const Table& table) {
   return out;
 }
 
-// Rows taken out of a vertical merge leave it whole, as Word does: the row
-// after a start that went starts what is left, and a merge left one row
-// tall is none. Cells meet by grid column, not by position.
+// Rows taken out of a vertical merge or put into one leave it whole, as
+// Word does: the row after a start that went starts what is left, a merge
+// left one row tall is none, and a new row between two of its cells
+// continues it. Cells meet by grid column, not by position.
 TEST(TableOperationsTest, RowEditsKeepVerticalMergesWhole) {
   const struct {
     const char* what;
@@ -527,6 +528,18 @@ TEST(TableOperationsTest, RowEditsKeepVerticalMergesWhole) {
        [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "b c^ / <1 d|"},
       {"a row outside any merge deleted", {{"a^"}, {"b|"}, {"c"}}, [](WordDocument& d) { deleteTableRow(d, 0, 2); },
        "a^ / b|"},
+      {"a row put inside a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {}); }, "a^ x / _| _ / b| y"},
+      {"a row with text put inside a merge", {{"a^", "x"}, {"b|", "y"}, {"c|", "z"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {"n"}); }, "a x / n^ _ / b| y / c| z"},
+      {"a row put after a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::end, std::nullopt, {}); }, "a^ x / b| y / _ _"},
+      {"a row put before a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::start, std::nullopt, {}); }, "_ _ / a^ x / b| y"},
+      {"a row put under a cell spanning more", {{"a^*2"}, {"b|*2"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {}); }, "a*2 / _ / b*2"},
+      {"a short row put through a merge in a column it has no cell in", {{"a"}, {"b", "x^"}, {"c", "y|"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 1, {}); }, "a / b x^ / _ / c y|"},
   };
   for (const auto& c : cases) {
     WordDocument document = documentWith(drawnTable(c.table));
