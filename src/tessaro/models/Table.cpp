@@ -75,6 +75,12 @@ std::vector<std::int64_t> gridOfRows(const Table& table, std::int64_t columns) {
   return grid;
 }
 
+}  // namespace
+
+std::int64_t gridColumnsBefore(const TableRow& row) { return skippedColumns(row, "gridBefore"); }
+
+namespace {
+
 std::string gridXML(const Table& table) {
   std::string out = "<w:tblGrid>";
   // Its rows all kept as read (inside content controls): the grid as read.

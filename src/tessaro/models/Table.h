@@ -315,6 +315,10 @@ struct TableRow {
   friend bool operator==(const TableRow&, const TableRow&) = default;
 };
 
+// The grid columns a row leaves out before its first cell (w:gridBefore as
+// read), 0 when it leaves none.
+std::int64_t gridColumnsBefore(const TableRow& row);
+
 struct Table {
   // The rows and the elements kept between them, in order. Shared nodes: a
   // change goes through edit(), which drops the row's source.

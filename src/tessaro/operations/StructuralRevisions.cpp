@@ -21,6 +21,7 @@
 #include "tessaro/operations/ChangePick.h"
 #include "tessaro/operations/KeptRevisionMarkup.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/VerticalMerges.h"
 #include "tessaro/reader/CommentsReader.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/DrawingReader.h"
@@ -823,6 +824,9 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
   settleTableProperties(table, gridChange, accept, pick);
   NodeList<TableRow> rows;
   bool anyRow = false;
+  // The rows taken away, in runs, each before the row at its position.
+  std::vector<std::pair<std::size_t, std::vector<const TableRow*>>> gone;
+  std::vector<const TableRow*> going;
   for (const auto& entry : table.rows.entries()) {
     const auto* row = std::get_if<Shared<TableRow>>(&entry);
     if (!row) {
@@ -836,7 +840,10 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
     }
     const std::vector<RawElement> picked = pickedMarks((*row)->properties.rawChildren, pick, "table row");
     const Mark mark = markOf(picked);
-    if (mark != Mark::none && takesAway(mark, accept)) continue;
+    if (mark != Mark::none && takesAway(mark, accept)) {
+      going.push_back(&**row);
+      continue;
+    }
     Shared<TableRow> kept = *row;
     const bool cellsMarked = std::any_of((*row)->cells.begin(), (*row)->cells.end(),
                                          [](const Shared<TableCell>& cell) { return holdsMarks(cell->children); });
@@ -844,7 +851,10 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
       TableRow& edited = kept.edit();
       erasePicked(edited.properties.rawChildren, picked);
       settleRowProperties(edited, accept, pick);
-      if (!settleCells(edited, accept, pick)) continue;
+      if (!settleCells(edited, accept, pick)) {
+        going.push_back(&**row);
+        continue;
+      }
       // Cells taken away leave no number behind: the bases are of the cells as read.
       std::size_t c = 0;
       for (auto& cell : edited.cells) {
@@ -853,11 +863,17 @@ bool resolveTable(Table& table, const std::string& gridChange, bool accept, Chan
         if (holdsMarks(cell->children)) resolveBlocks(cell.edit().children, accept, Container::cell, pick, at);
       }
     }
+    if (!going.empty()) gone.emplace_back(rows.size(), std::move(going));
+    going.clear();
     rows.push_back(std::move(kept));
     anyRow = true;
   }
+  if (!going.empty()) gone.emplace_back(rows.size(), std::move(going));
   rows.dropEmptyControls();  // a control whose rows all went goes too
+  // The rows as read (still held by `table`) tell what the merges were.
+  const NodeList<TableRow> before = std::move(table.rows);
   table.rows = std::move(rows);
+  for (const auto& [at, run] : gone) mendMergesAfterRemoval(table, at, run);
   return anyRow;
 }
 

@@ -12,6 +12,7 @@
 #include "tessaro/models/CutRanges.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
+#include "tessaro/operations/VerticalMerges.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -534,6 +535,7 @@ void addTableRow(WordDocument& document, std::int64_t tableIndex, TablePlacement
   const std::size_t at = placementPosition(placement, afterRow, table.rows.size());
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWith(edited.rows, at, Shared<TableRow>(TableRow(std::move(cells), TableRowProperties{})));
+  continueMergesInto(edited, at);
 }
 
 void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacement placement,
@@ -557,8 +559,10 @@ void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_
   for (const auto& cell : tableAt(document, position).rows[r]->cells) collectRevisionIds(cell->children, gone);
   CutRanges ranges;
   ranges.cut(*tableAt(document, position).rows[r]);
+  const Shared<TableRow> removed = tableAt(document, position).rows[r];
   Table& edited = editTableAt(document, position);
   edited.rows = nodesWithoutKeepingHalves(edited.rows, r, ranges.unpaired());
+  mendMergesAfterRemoval(edited, r, {&*removed});
   document.forgetBodyRevisions(gone);
 }
 

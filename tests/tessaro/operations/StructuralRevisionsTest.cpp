@@ -81,6 +81,13 @@ std::string cells(const std::vector<std::pair<std::string, std::string>>& texts)
   }
   return row + "</w:tr>";
 }
+// A row of one cell in a vertical merge ("restart", "continue", or "" for
+// none), with its row's insertion or deletion mark.
+std::string mergedRow(const std::string& text, const std::string& merge, const std::string& rowMark = "") {
+  return "<w:tr>" + (rowMark.empty() ? std::string() : "<w:trPr>" + rowMark + "</w:trPr>") + "<w:tc><w:tcPr>" +
+         (merge.empty() ? std::string() : "<w:vMerge w:val=\"" + merge + "\"/>") + "</w:tcPr>" + para(run(text)) +
+         "</w:tc></w:tr>";
+}
 std::string fieldChar(const std::string& type, const std::string& inner = "") {
   return "<w:r><w:fldChar w:fldCharType=\"" + type + "\"" + (inner.empty() ? "/>" : ">" + inner + "</w:fldChar>") +
          "</w:r>";
@@ -256,6 +263,23 @@ TEST(StructuralRevisions, EveryChangeIsResolvedAndNoneComesBackAfterASave) {
                                          "<w:tcPrChange w:id=\"2\" w:author=\"A\"><w:tcPr><w:tcW w:w=\"500\" "
                                          "w:type=\"dxa\"/>" + mark("cellDel", 3) + "</w:tcPr></w:tcPrChange>"}})),
        "[a]", "[a|b]", {}, {}, {"w:w=\"500\""}, {"w:cellDel"}},
+      // A row of a vertical merge taken away leaves the merge whole: the next
+      // row starts what is left, one row left is no merge.
+      {"the deleted start of a vertical merge",
+       table(mergedRow("a", "restart", markDel(1)) + mergedRow("b", "continue") + mergedRow("c", "continue")),
+       "[b|c]", "[a|b|c]", {"<w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\">b"}, {}, {"restart"}},
+      {"the deleted start of a two-row merge",
+       table(mergedRow("a", "restart", markDel(1)) + mergedRow("b", "continue")), "[b]", "[a|b]", {}, {"w:vMerge"},
+       {"restart", "continue"}},
+      {"two deleted rows of a merge, its start among them",
+       table(mergedRow("a", "restart", markDel(1)) + mergedRow("b", "continue", markDel(2)) +
+             mergedRow("c", "continue") + mergedRow("d", "continue")),
+       "[c|d]", "[a|b|c|d]", {"<w:vMerge w:val=\"restart\"/></w:tcPr><w:p><w:r><w:t xml:space=\"preserve\">c"}, {}, {"restart"}},
+      {"the deleted end of a two-row merge", table(mergedRow("a", "restart") + mergedRow("b", "continue", markDel(1))),
+       "[a]", "[a|b]", {}, {"w:vMerge"}, {"restart", "continue"}},
+      {"an inserted row inside a merge rejected",
+       table(mergedRow("a", "restart") + mergedRow("b", "continue", markIns(1))), "[a|b]", "[a]",
+       {"restart", "continue"}, {}, {}, {"w:vMerge"}},
       // Moves, with their range markers in the body and in a paragraph.
       {"moved-away paragraph mark",
        "<w:moveFromRangeStart w:id=\"5\" w:author=\"A\" w:name=\"m\"/>" +

@@ -19,6 +19,7 @@
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/RangePicture.h"
+#include "tessaro/text/Numbers.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -444,6 +445,107 @@ TEST(TableOperationsTest, ANewRowHasACell) {
   ASSERT_EQ(firstTable(document).rows.size(), 3u);
   EXPECT_EQ(firstTable(document).rows[2]->cells.size(), 1u);
   EXPECT_EQ(cellOf(document, 2, 0).getText(), "x");
+}
+
+// A table drawn as rows of cells ("_" an empty one): "a^" restarts a vertical merge, "a|"
+// continues one, "a*2" spans two grid columns; "<1" first in a row leaves
+// one grid column out before its cells (w:gridBefore).
+Table drawnTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<Shared<TableRow>> built;
+  for (const auto& row : rows) {
+    TableRowProperties properties;
+    std::vector<Shared<TableCell>> cells;
+    for (std::string spec : row) {
+      if (spec.starts_with("<")) {
+        properties.rawChildren.push_back({"gridBefore", "<w:gridBefore w:val=\"" + spec.substr(1) + "\"/>"});
+        continue;
+      }
+      TableCellProperties cellProperties;
+      if (const auto star = spec.find('*'); star != std::string::npos) {
+        cellProperties.gridSpan = parseInt64(spec.substr(star + 1));
+        spec.resize(star);
+      }
+      if (spec.ends_with("^")) cellProperties.verticalMerge = VerticalMerge::restart;
+      if (spec.ends_with("|")) cellProperties.verticalMerge = VerticalMerge::continue_;
+      if (cellProperties.verticalMerge) spec.pop_back();
+      TableCell cell(spec);
+      cell.properties = cellProperties;
+      cells.emplace_back(std::move(cell));
+    }
+    built.emplace_back(TableRow(std::move(cells), std::move(properties)));
+  }
+  return Table(std::move(built), {});
+}
+
+// The table drawn back the same way, rows parted by " / ".
+std::string drawing(const Table& table) {
+  std::string out;
+  for (const auto& row : table.rows) {
+    if (!out.empty()) out += " / ";
+    std::string line;
+    for (const RawElement& kept : row->properties.rawChildren) {
+      if (kept.name == "gridBefore") line += "<" + kept.xml.substr(kept.xml.find('"') + 1, 1);
+    }
+    for (const auto& cell : row->cells) {
+      if (!line.empty()) line += " ";
+      line += cell->getText().empty() ? "_" : cell->getText();
+      if (cell->properties.verticalMerge == VerticalMerge::restart) line += "^";
+      if (cell->properties.verticalMerge == VerticalMerge::continue_) line += "|";
+      if (cell->properties.gridSpan) line += "*" + std::to_string(*cell->properties.gridSpan);
+    }
+    out += line;
+  }
+  return out;
+}
+
+// Rows taken out of a vertical merge or put into one leave it whole, as
+// Word does: the row after a start that went starts what is left, a merge
+// left one row tall is none, and a new row between two of its cells
+// continues it. Cells meet by grid column, not by position.
+TEST(TableOperationsTest, RowEditsKeepVerticalMergesWhole) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> table;
+    std::function<void(WordDocument&)> edit;
+    std::string after;
+  } cases[] = {
+      {"the start of a three-row merge deleted", {{"a^", "x"}, {"b|", "y"}, {"c|", "z"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "b^ y / c| z"},
+      {"the start of a two-row merge deleted", {{"a^", "x"}, {"b|", "y"}, {"c", "z"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "b y / c z"},
+      {"the last row of a two-row merge deleted", {{"a^", "x"}, {"b|", "y"}, {"c", "z"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 1); }, "a x / c z"},
+      {"a middle row deleted", {{"a^"}, {"b|"}, {"c|"}}, [](WordDocument& d) { deleteTableRow(d, 0, 1); }, "a^ / c|"},
+      {"the last row of a longer merge deleted", {{"a^"}, {"b|"}, {"c|"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 2); }, "a^ / b|"},
+      {"the start of the second of two merges deleted", {{"a^"}, {"b|"}, {"c^"}, {"d|"}, {"e|"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 2); }, "a^ / b| / d^ / e|"},
+      {"the start of a one-row-left merge under another deleted", {{"a^"}, {"b|"}, {"c^"}, {"d|"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 2); }, "a^ / b| / d"},
+      {"a merge in the second grid column after a spanning cell", {{"a*2", "b^"}, {"c", "d", "e|"}, {"f", "g", "h|"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "c d e^ / f g h|"},
+      {"rows leaving grid columns out", {{"<1", "a^"}, {"b", "c|"}, {"<1", "d|"}},
+       [](WordDocument& d) { deleteTableRow(d, 0, 0); }, "b c^ / <1 d|"},
+      {"a row outside any merge deleted", {{"a^"}, {"b|"}, {"c"}}, [](WordDocument& d) { deleteTableRow(d, 0, 2); },
+       "a^ / b|"},
+      {"a row put inside a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {}); }, "a^ x / _| _ / b| y"},
+      {"a row with text put inside a merge", {{"a^", "x"}, {"b|", "y"}, {"c|", "z"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {"n"}); }, "a x / n^ _ / b| y / c| z"},
+      {"a row put after a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::end, std::nullopt, {}); }, "a^ x / b| y / _ _"},
+      {"a row put before a merge", {{"a^", "x"}, {"b|", "y"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::start, std::nullopt, {}); }, "_ _ / a^ x / b| y"},
+      {"a row put under a cell spanning more", {{"a^*2"}, {"b|*2"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 0, {}); }, "a*2 / _ / b*2"},
+      {"a short row put through a merge in a column it has no cell in", {{"a"}, {"b", "x^"}, {"c", "y|"}},
+       [](WordDocument& d) { addTableRow(d, 0, TablePlacement::after, 1, {}); }, "a / b x^ / _ / c y|"},
+  };
+  for (const auto& c : cases) {
+    WordDocument document = documentWith(drawnTable(c.table));
+    c.edit(document);
+    EXPECT_EQ(drawing(firstTable(document)), c.after) << c.what;
+  }
 }
 
 // Merging cells drops a cell that holds nothing to show, and an empty first
