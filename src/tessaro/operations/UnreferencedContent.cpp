@@ -37,6 +37,10 @@ constexpr std::array<std::string_view, kFamilies> kTags = {
 // overlooked there would take away a comment that is still shown.
 struct References {
   std::array<std::set<std::int64_t>, kFamilies> ids;
+  // A settle takes away only the runs of the changes it settles (and whole
+  // rows, links, controls, content kept as read): a plain run of a paragraph
+  // stays, so what it refers to need not be read to see what went.
+  bool changedRunsOnly = false;
 
   void xml(std::string_view text) {
     if (text.find("w:comment") == std::string_view::npos && text.find("noteReference") == std::string_view::npos) {
@@ -97,6 +101,9 @@ struct References {
       if (const auto* marker = child.as<CommentRangeMarker>()) {
         ids[commentRange].insert(marker->id);
         continue;
+      }
+      if (changedRunsOnly) {
+        if (const Run* run = child.asRun(); run && !run->revisionId && !run->rawXML) continue;
       }
       walkParagraphChild(child, *this);
     }
@@ -221,6 +228,7 @@ void ReferenceWatch::dropUnreferenced(WordDocument& document) const {
   std::size_t nowEnd = now.size();
   while (wasEnd > first && nowEnd > first && was[wasEnd - 1].sameNode(now[nowEnd - 1])) --wasEnd, --nowEnd;
   References taken;
+  taken.changedRunsOnly = ranges_ == Ranges::keepNothing;
   References kept;
   for (std::size_t i = first; i < wasEnd; ++i) {
     // Unchanged in place, within the stretch an edit in two places spans.
