@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "mardale/JoinedParagraphs.h"
 #include "mardale/WordConverter.h"
 #include "pennick/Escaping.h"
 #include "pennick/InlineFormatting.h"
@@ -374,8 +375,9 @@ std::string cellMarkdown(const tessaro::TableCell& cell, ConversionContext& cont
     first = false;
     text += piece;
   };
-  const auto blocks = [&](const std::vector<tessaro::BodyChild>& children, const auto& self) -> void {
-    for (const tessaro::BodyChild& child : children) {
+  const auto blocks = [&](const std::vector<tessaro::BodyChild>& list, const auto& self) -> void {
+    const auto joined = joinedAtDeletedMarks(list);
+    for (const tessaro::BodyChild& child : joined ? *joined : list) {
       if (const Paragraph* paragraph = child.asParagraph()) {
         add(WordConverter::formatParagraphContent(*paragraph, context, pennick::LinePlace::tableCell));
         for (const std::string& box : tessaro::textBoxParagraphs(*paragraph)) add(keptCellMarkdown(box));

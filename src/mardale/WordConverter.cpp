@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "mardale/HeldMarkdown.h"
+#include "mardale/JoinedParagraphs.h"
 #include "tessaro/models/ShownText.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/reader/ParagraphSemantics.h"
@@ -347,6 +348,9 @@ void WordConverter::convertBodyBeside(const tessaro::WordDocument& frame, const 
           std::optional<HeldMarkdown> piece(std::in_place, std::nullopt);
           stretch.context.held = &*piece;
           try {
+            // A paragraph running on may join one of the next piece: the
+            // body is converted whole (below).
+            if (anyRunsOn(block.children)) throw ConversionContext::InOrderOnly();
             for (const auto& child : block.children) processBodyChild(child, stretch.context, *piece);
             block.children.clear();
           } catch (...) {
@@ -370,6 +374,7 @@ void WordConverter::convertBodyBeside(const tessaro::WordDocument& frame, const 
           if (piece) {
             held.append(std::move(*piece));
           } else {
+            if (anyRunsOn(block.children)) throw tessaro::reader::BodyBlockStream::Unstreamable();
             for (const auto& child : block.children) processBodyChild(child, context, held);
           }
           if (into.settled) (*into.settled)(held.settledText());
@@ -430,10 +435,18 @@ void WordConverter::convert(const tessaro::WordDocument& document, StreamingOutp
     context.ending = ConversionContext::Ending::emptyLine;
   }
   std::int64_t index = 0;
-  for (const auto& child : document.body.children) {
-    processBodyChild(child, context, output);
-    if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
-    ++index;
+  if (const auto joined = joinedAtDeletedMarks(document.body.children)) {
+    for (const auto& child : *joined) processBodyChild(child, context, output);
+    // The layout sidecar numbers the paragraphs as the editing tools do.
+    if (context.metadataCollector) {
+      for (const auto& child : document.body.children) context.metadataCollector->collectElement(child, index++);
+    }
+  } else {
+    for (const auto& child : document.body.children) {
+      processBodyChild(child, context, output);
+      if (context.metadataCollector) context.metadataCollector->collectElement(child, index);
+      ++index;
+    }
   }
   end(context, FigureExtractor::Writing::atOnce, output);
 }
@@ -479,7 +492,8 @@ void WordConverter::processBodyChild(const tessaro::BodyChild& child, Conversion
   } else if (const auto* table = child.asTable()) {
     processTable(*table, context, output);
   } else if (const auto* control = child.asContentControl()) {
-    for (const auto& inner : control->children) processBodyChild(inner, context, output);
+    const auto joined = joinedAtDeletedMarks(control->children);
+    for (const auto& inner : joined ? *joined : control->children) processBodyChild(inner, context, output);
   } else if (const auto* kept = child.asRawBlockElement()) {
     // Custom XML and the like around paragraphs, kept as read: a reader
     // sees their paragraphs where they stand.

@@ -357,6 +357,64 @@ ConvertedFile convertedFile(Convert convert) {
 // before the notes, would name a late block first); a body that fails alone
 // fails as the whole read does, and a sound file converts as its whole model
 // does.
+// A paragraph whose mark was deleted under tracking is one paragraph with the
+// next of its list, as get_text reads it and Word shows it once the deletion
+// is applied; Markdown made it a block of its own. Read from a file, whole and
+// beside the read alike.
+TEST(WordConverterTest, ADeletedParagraphMarkJoinsItsParagraphToTheNext) {
+  using tessaro::packagetest::Package;
+  const auto p = [](const std::string& text, bool markDeleted = false) {
+    const std::string mark =
+        markDeleted ? "<w:pPr><w:rPr><w:del w:id=\"9\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"/></w:rPr></w:pPr>"
+                    : "";
+    return "<w:p>" + mark + "<w:r><w:t xml:space=\"preserve\">" + text + "</w:t></w:r></w:p>";
+  };
+  const std::string deletedText =
+      "<w:del w:id=\"3\" w:author=\"A\" w:date=\"2024-01-01T00:00:00Z\"><w:r><w:delText>gone</w:delText></w:r></w:del>";
+  const auto cell = [](const std::string& blocks) {
+    return "<w:tbl><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc>" + blocks + "</w:tc></w:tr></w:tbl>";
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    std::string expected;
+  } cases[] = {
+      {"one deleted mark", p("one ", true) + p("two"), "one two\n\n"},
+      {"a chain, deleted text left out",
+       "<w:p><w:pPr><w:rPr><w:del w:id=\"8\" w:author=\"A\"/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r>" + deletedText +
+           "</w:p>" + p("b", true) + p("c"),
+       "abc\n\n"},
+      {"past a bookmark between", p("x", true) + "<w:bookmarkStart w:id=\"1\" w:name=\"m\"/>" + p("y"), "xy\n\n"},
+      {"the last paragraph keeps its own block", p("one") + p("two", true), "one\n\ntwo\n\n"},
+      {"no join across a table", p("one", true) + cell(p("in")) + p("two"), "one\n\n| in |\n|---|\n\ntwo\n\n"},
+      {"in a cell", cell(p("left ", true) + p("right")), "| left right |\n|---|\n\n"},
+      {"in a content control", "<w:sdt><w:sdtPr/><w:sdtContent>" + p("c1 ", true) + p("c2") + "</w:sdtContent></w:sdt>",
+       "c1 c2\n\n"},
+  };
+  TempDir dir;
+  const WordConverter converter;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Package::minimal(c.body).writeTo(dir.file("marks.docx"));
+    EXPECT_EQ(converter.convertToString(path, {}), c.expected);
+    WordDocument document = tessaro::DocxReader::read(path);
+    EXPECT_EQ(converter.convertToString(document, {}), c.expected);
+  }
+
+  // A long body, its stretches converted beside the read, joins the same.
+  std::string body;
+  for (int i = 0; i < 12000; ++i) {
+    const bool runsOn = i % 500 == 499;
+    body += p("Paragraph " + std::to_string(i) + (runsOn ? " " : ""), runsOn);
+  }
+  const std::string path = Package::minimal(body).writeTo(dir.file("long.docx"));
+  const std::string streamed = converter.convertToString(path, {});
+  EXPECT_NE(streamed.find("\n\nParagraph 499 Paragraph 500\n\nParagraph 501"), std::string::npos);
+  EXPECT_NE(streamed.find("\n\nParagraph 11998\n\nParagraph 11999"), std::string::npos);
+  EXPECT_EQ(streamed.find("Paragraph 499\n"), std::string::npos);
+  EXPECT_EQ(streamed, converter.convertToString(tessaro::DocxReader::read(path), {}));
+}
+
 TEST(WordConverterTest, ABodyConvertedBesideTheReadFailsAsTheFrameOrTheWholeReadDoes) {
   using tessaro::packagetest::Package;
   const auto paragraphOf = [](const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; };

@@ -9,6 +9,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/SectionPropertiesReader.h"
+#include "tessaro/reader/StrictValues.h"
 #include "tessaro/reader/TablePropertiesReader.h"
 
 namespace tessaro::reader {
@@ -256,7 +257,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
   pugi::xml_node grid = tbl.child("w:tblGrid");
   if (tblPr) {
     table.properties = parseTableProperties(part, tblPr);
-    table.tableIndent = intAttribute(tblPr.child("w:tblInd"), "w:w");
+    table.tableIndent = StrictValues::width(part, tblPr.child("w:tblInd"));
     if (pugi::xml_attribute type = tblPr.child("w:tblLayout").attribute("w:type")) {
       table.explicitLayout = fromRawValue<TableLayout>(type.value());
     }

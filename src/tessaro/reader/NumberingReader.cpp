@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/StrictValues.h"
 
 namespace tessaro::reader {
 namespace {
@@ -26,9 +27,9 @@ void readEach(ClaimedChildren& claims, pugi::xml_node parent, const char* name, 
 void readLevelParagraphProperties(const XMLPart& part, pugi::xml_node pPr, Level& level) {
   ClaimedChildren claims(part, pPr);
   if (pugi::xml_node ind = claims.claim("w:ind")) {
-    level.indent = intAttribute(ind, "w:left").value_or(720);
-    level.hanging = intAttribute(ind, "w:hanging");
-    level.indentAttributes = keptAttributes(ind, {"w:left", "w:hanging"});
+    level.indent = StrictValues::indent(part, ind, "w:left").value_or(720);
+    level.hanging = StrictValues::indent(part, ind, "w:hanging");
+    level.indentAttributes = StrictValues::keptIndentAttributes(part, ind, {"w:left", "w:hanging"});
   }
   level.paragraphPropertiesChildren = claims.kept();
 }
@@ -95,7 +96,9 @@ std::optional<Level> parseLevel(const XMLPart& part, pugi::xml_node lvl) {
   }
   if (numFmt) readNumberFormat(claims.claim("w:numFmt"), level);
   if (pugi::xml_node text = claims.claim("w:lvlText")) level.lvlText = textAttribute(text, "w:val").value_or("");
-  if (pugi::xml_node jc = claims.claim("w:lvlJc")) level.lvlJc = textAttribute(jc, "w:val").value_or("");
+  if (pugi::xml_node jc = claims.claim("w:lvlJc")) {
+    level.lvlJc = std::string(StrictValues::alignment(part, textAttribute(jc, "w:val").value_or("")));
+  }
   if (pugi::xml_node pPr = claims.claim("w:pPr")) readLevelParagraphProperties(part, pPr, level);
   if (pugi::xml_node rPr = claims.claim("w:rPr")) {
     level.runPropertiesXML = part.sourceOf(rPr);

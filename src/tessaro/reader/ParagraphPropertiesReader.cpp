@@ -9,6 +9,7 @@
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RecentlyRead.h"
 #include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/reader/StrictValues.h"
 
 namespace tessaro::reader {
 namespace {
@@ -20,30 +21,34 @@ class ParagraphPropertiesParser {
   ParagraphProperties read() {
     ParagraphProperties p;
     if (pugi::xml_node jc = claims_.claim("w:jc")) {
-      if (pugi::xml_attribute val = jc.attribute("w:val")) p.alignment = fromRawValue<Alignment>(val.value());
+      if (pugi::xml_attribute val = jc.attribute("w:val")) {
+        p.alignment = fromRawValue<Alignment>(StrictValues::alignment(part_, val.value()));
+      }
       if (p.alignment) {
         attributes(p, jc, {"w:val"});
       } else {
-        claims_.release(jc);  // "start", "end" and the like stay as written
+        claims_.release(jc);  // "start", "end" (Transitional) and the like stay as written
       }
     }
     if (pugi::xml_node spacing = claims_.claim("w:spacing")) {
       Spacing s;
-      s.before = intAttribute(spacing, "w:before");
-      s.after = intAttribute(spacing, "w:after");
-      s.line = intAttribute(spacing, "w:line");
+      s.before = StrictValues::twips(part_, spacing, "w:before");
+      s.after = StrictValues::twips(part_, spacing, "w:after");
+      s.line = StrictValues::twips(part_, spacing, "w:line");
       if (pugi::xml_attribute rule = spacing.attribute("w:lineRule")) s.lineRule = fromRawValue<LineRule>(rule.value());
       p.spacing = s;
       attributes(p, spacing, {"w:before", "w:after", "w:line", "w:lineRule"});
     }
     if (pugi::xml_node ind = claims_.claim("w:ind")) {
       Indentation i;
-      i.left = intAttribute(ind, "w:left");
-      i.right = intAttribute(ind, "w:right");
-      i.firstLine = intAttribute(ind, "w:firstLine");
-      i.hanging = intAttribute(ind, "w:hanging");
+      i.left = StrictValues::indent(part_, ind, "w:left");
+      i.right = StrictValues::indent(part_, ind, "w:right");
+      i.firstLine = StrictValues::indent(part_, ind, "w:firstLine");
+      i.hanging = StrictValues::indent(part_, ind, "w:hanging");
       p.indentation = i;
-      attributes(p, ind, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+      KeptAttributes kept =
+          StrictValues::keptIndentAttributes(part_, ind, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+      if (!kept.empty()) p.extras.edit().elementAttributes[ind.name()] = std::move(kept);
     }
     if (pugi::xml_node style = claims_.claim("w:pStyle")) {
       p.style = textAttribute(style, "w:val");

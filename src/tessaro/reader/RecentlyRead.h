@@ -16,7 +16,8 @@ namespace tessaro::reader {
 // keeps behind shared pointers (the rare fields of properties) is held once
 // however many runs and paragraphs repeat the same formatting. Readers match
 // elements by their qualified names alone, so equal bytes read to equal
-// values; elements whose bytes cannot be viewed are always read.
+// values (in parts of one spelling: a Strict part reads some bytes to other
+// values); elements whose bytes cannot be viewed are always read.
 template <typename T, std::size_t N = 8>
 class RecentlyRead {
  public:
@@ -25,17 +26,23 @@ class RecentlyRead {
     const auto range = part.sourceRange(element);
     if (!range) return read();
     const std::string_view bytes = std::string_view(part.bytes()).substr(range->first, range->second - range->first);
+    const bool strict = part.strict();
     for (const auto& entry : entries_) {
-      if (entry && entry->first == bytes) return entry->second;
+      if (entry && entry->strict == strict && entry->bytes == bytes) return entry->value;
     }
     T value = read();
-    entries_[next_].emplace(std::string(bytes), value);
+    entries_[next_].emplace(Entry{std::string(bytes), strict, value});
     next_ = (next_ + 1) % N;
     return value;
   }
 
  private:
-  std::array<std::optional<std::pair<std::string, T>>, N> entries_{};
+  struct Entry {
+    std::string bytes;
+    bool strict = false;
+    T value;
+  };
+  std::array<std::optional<Entry>, N> entries_{};
   std::size_t next_ = 0;
 };
 

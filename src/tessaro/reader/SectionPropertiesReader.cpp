@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/StrictValues.h"
 #include "tessaro/xml/Namespaces.h"
 
 namespace tessaro::reader {
@@ -23,8 +24,8 @@ class SectionPropertiesParser {
     for (pugi::xml_node reference : sectPr_.children("w:footerReference")) readReference(reference, s.footerReferences);
     s.sectionBreakType = claims_.enumValue<SectionBreakType>("w:type", "w:val");
     if (pugi::xml_node size = claims_.claim("w:pgSz")) {
-      s.pageSize.width = intAttribute(size, "w:w").value_or(s.pageSize.width);
-      s.pageSize.height = intAttribute(size, "w:h").value_or(s.pageSize.height);
+      s.pageSize.width = StrictValues::twips(part_, size, "w:w").value_or(s.pageSize.width);
+      s.pageSize.height = StrictValues::twips(part_, size, "w:h").value_or(s.pageSize.height);
       if (enumAttribute<PageOrientation>(size, "w:orient") == PageOrientation::landscape) {
         s.orientation = PageOrientation::landscape;
       }
@@ -39,7 +40,7 @@ class SectionPropertiesParser {
                                  {"w:header", &m.header},
                                  {"w:footer", &m.footer},
                                  {"w:gutter", &m.gutter}}) {
-        *field = intAttribute(margins, name).value_or(*field);
+        *field = StrictValues::twips(part_, margins, name).value_or(*field);
       }
       others(s, margins, {"w:top", "w:right", "w:bottom", "w:left", "w:header", "w:footer", "w:gutter"});
     }
@@ -65,7 +66,7 @@ class SectionPropertiesParser {
     }
     if (pugi::xml_node cols = claims_.claim("w:cols")) {
       s.columns = intAttribute(cols, "w:num").value_or(1);
-      s.columnSpacing = intAttribute(cols, "w:space");
+      s.columnSpacing = StrictValues::twips(part_, cols, "w:space");
       others(s, cols, {"w:num", "w:space"});
       for (pugi::xml_node col : cols.children()) {
         if (col.type() == pugi::node_element) s.columnChildren.push_back(raw(col));

@@ -10,6 +10,7 @@
 
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RunPropertiesReader.h"
+#include "tessaro/reader/StrictValues.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro::reader {
@@ -38,13 +39,16 @@ class FirstOfName {
 
 using IntegerField = std::pair<const char*, std::optional<std::int64_t>*>;
 
-// Reads the named integer attributes of `element` into their fields; false
-// when one is present but not an integer (the element then stays as written).
-bool readIntegers(pugi::xml_node element, std::initializer_list<IntegerField> fields) {
+// Reads the named length attributes of `element` into their fields (the
+// sides of an indent under their Strict names where the part spells them so);
+// false when one is present but not a length (the element then stays as
+// written).
+bool readLengths(const XMLPart& part, pugi::xml_node element, std::initializer_list<IntegerField> fields,
+                 bool indentSides) {
   for (const auto& [name, field] : fields) {
-    pugi::xml_attribute a = element.attribute(name);
-    if (!a) continue;
-    *field = parseInt64(a.value());
+    const char* read = indentSides ? StrictValues::indentName(part, element, name) : name;
+    if (!element.attribute(read)) continue;
+    *field = StrictValues::twips(part, element, read);
     if (!*field) return false;
   }
   return true;
@@ -83,11 +87,13 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       p.numbering = styleNumbering(child);
       held = p.numbering.has_value();
     } else if (name == "w:jc" && names.first(name)) {
-      if (auto value = stringAttribute(child, "w:val")) p.alignment = fromRawValue<Alignment>(*value);
+      if (auto value = stringAttribute(child, "w:val")) {
+        p.alignment = fromRawValue<Alignment>(StrictValues::alignment(part, *value));
+      }
       held = p.alignment.has_value();
     } else if (name == "w:spacing" && names.first(name)) {
       Spacing s;
-      held = readIntegers(child, {{"w:before", &s.before}, {"w:after", &s.after}, {"w:line", &s.line}});
+      held = readLengths(part, child, {{"w:before", &s.before}, {"w:after", &s.after}, {"w:line", &s.line}}, false);
       if (pugi::xml_attribute r = child.attribute("w:lineRule")) {
         s.lineRule = fromRawValue<LineRule>(r.value());
         held = held && s.lineRule.has_value();
@@ -95,8 +101,10 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
       if (held) p.spacing = s;
     } else if (name == "w:ind" && names.first(name)) {
       Indentation ind;
-      held = readIntegers(child, {{"w:left", &ind.left}, {"w:right", &ind.right},
-                                  {"w:firstLine", &ind.firstLine}, {"w:hanging", &ind.hanging}});
+      held = readLengths(part, child,
+                         {{"w:left", &ind.left}, {"w:right", &ind.right}, {"w:firstLine", &ind.firstLine},
+                          {"w:hanging", &ind.hanging}},
+                         true);
       if (held) p.indentation = ind;
     } else if ((name == "w:keepNext" || name == "w:keepLines" || name == "w:pageBreakBefore") && names.first(name)) {
       const std::optional<OnOff> value = onOffValue(child);
@@ -110,7 +118,7 @@ ParagraphProperties styleParagraphProperties(const XMLPart& part, pugi::xml_node
     if (name == "w:spacing") {
       extra = keptAttributes(child, {"w:before", "w:after", "w:line", "w:lineRule"});
     } else if (name == "w:ind") {
-      extra = keptAttributes(child, {"w:left", "w:right", "w:firstLine", "w:hanging"});
+      extra = StrictValues::keptIndentAttributes(part, child, {"w:left", "w:right", "w:firstLine", "w:hanging"});
     } else if (name == "w:pStyle" || name == "w:jc") {
       extra = keptAttributes(child, {"w:val"});
     }

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "tessaro/reader/ReaderSupport.h"
+#include "tessaro/reader/StrictValues.h"
 
 namespace tessaro::reader {
 namespace {
 
 // A width element (w:w and w:type) into its two fields; given back to be
 // kept as read when it has no usable width.
-void readWidth(ClaimedChildren& claims, const char* name, std::optional<std::int64_t>& width,
+void readWidth(const XMLPart& part, ClaimedChildren& claims, const char* name, std::optional<std::int64_t>& width,
                std::optional<WidthType>& type) {
   pugi::xml_node element = claims.claim(name);
   if (!element) return;
-  const Width read = parseWidth(element);
+  const Width read = parseWidth(part, element);
   width = read.width;
   type = read.type;
   if (!width) claims.release(element);
@@ -23,8 +24,8 @@ void readWidth(ClaimedChildren& claims, const char* name, std::optional<std::int
 
 }  // namespace
 
-Width parseWidth(pugi::xml_node element) {
-  return Width{intAttribute(element, "w:w"), enumAttribute<WidthType>(element, "w:type")};
+Width parseWidth(const XMLPart& part, pugi::xml_node element) {
+  return Width{StrictValues::width(part, element), enumAttribute<WidthType>(element, "w:type")};
 }
 
 std::optional<Border> parseBorder(pugi::xml_node element) {
@@ -48,8 +49,11 @@ std::optional<Border> parseBorder(pugi::xml_node element) {
 TableProperties parseTableProperties(const XMLPart& part, pugi::xml_node tblPr) {
   TableProperties p;
   ClaimedChildren claims(part, tblPr);
-  readWidth(claims, "w:tblW", p.width, p.widthType);
-  p.alignment = claims.enumValue<Alignment>("w:jc", "w:val");
+  readWidth(part, claims, "w:tblW", p.width, p.widthType);
+  if (pugi::xml_node jc = claims.claim("w:jc")) {
+    p.alignment = fromRawValue<Alignment>(StrictValues::alignment(part, jc.attribute("w:val").value()));
+    if (!p.alignment) claims.release(jc);
+  }
   p.layout = claims.enumValue<TableLayout>("w:tblLayout", "w:type");
   p.rawChildren = claims.kept();
   return p;
@@ -72,7 +76,7 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
 TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node tcPr) {
   TableCellProperties p;
   ClaimedChildren claims(part, tcPr);
-  readWidth(claims, "w:tcW", p.width, p.widthType);
+  readWidth(part, claims, "w:tcW", p.width, p.widthType);
   p.verticalAlignment = claims.enumValue<CellVerticalAlignment>("w:vAlign", "w:val");
   if (pugi::xml_node span = claims.claim("w:gridSpan")) {
     p.gridSpan = intAttribute(span, "w:val");

@@ -33,12 +33,13 @@ TableRowProperties parseTableRowProperties(const XMLPart& part, pugi::xml_node t
 TableCellProperties parseTableCellProperties(const XMLPart& part, pugi::xml_node tcPr);
 
 // A width element (w:tblW, w:tcW, w:tblInd, the sides of w:tblCellMar,
-// ...): w:w when an integer, w:type when a type the model knows.
+// ...): w:w when an integer (in a Strict part also a percentage or a
+// universal measure, StrictValues::width), w:type when a type the model knows.
 struct Width {
   std::optional<std::int64_t> width;
   std::optional<WidthType> type;
 };
-Width parseWidth(pugi::xml_node element);
+Width parseWidth(const XMLPart& part, pugi::xml_node element);
 
 // One border element: style from w:val (single when missing), size from w:sz
 // (4 when missing or not an integer), colour from w:color ("000000" when

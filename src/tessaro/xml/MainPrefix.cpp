@@ -134,18 +134,25 @@ std::string renamed(std::string_view bytes, std::string_view prefix) {
   return out;
 }
 
+// Where the root's start tag opens, past the prolog; npos when the bytes do
+// not start with markup.
+std::size_t rootTagStart(std::string_view bytes) {
+  std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  for (;;) {
+    while (at < bytes.size() && isMarkupSpace(bytes[at])) ++at;
+    if (at >= bytes.size() || bytes[at] != '<') return std::string_view::npos;
+    const std::size_t other = pastOtherMarkup(bytes, at);
+    if (other == std::string_view::npos) return at;
+    at = other;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> underConventionalMainPrefix(std::string_view bytes) {
   // The prolog, then the root's start tag: all a usual part costs.
-  std::size_t at = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  for (;;) {
-    while (at < bytes.size() && isMarkupSpace(bytes[at])) ++at;
-    if (at >= bytes.size() || bytes[at] != '<') return std::nullopt;
-    const std::size_t other = pastOtherMarkup(bytes, at);
-    if (other == std::string_view::npos) break;
-    at = other;
-  }
+  const std::size_t at = rootTagStart(bytes);
+  if (at == std::string_view::npos) return std::nullopt;
   std::size_t tagEnd = 0;
   std::string_view prefix;
   for (const Declaration& declaration : declarationsOf(bytes, at, tagEnd)) {
@@ -159,6 +166,16 @@ std::optional<std::string> underConventionalMainPrefix(std::string_view bytes) {
     return std::nullopt;
   }
   return renamed(bytes, prefix);
+}
+
+bool bindsStrictMain(std::string_view bytes) {
+  const std::size_t at = rootTagStart(bytes);
+  if (at == std::string_view::npos) return false;
+  std::size_t tagEnd = 0;
+  for (const Declaration& declaration : declarationsOf(bytes, at, tagEnd)) {
+    if (declaration.prefix == kConventional) return declaration.uri == kStrictWordMain;
+  }
+  return false;
 }
 
 }  // namespace tessaro

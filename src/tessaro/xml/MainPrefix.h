@@ -20,4 +20,8 @@ namespace tessaro {
 // otherwise (the part is used as it is).
 std::optional<std::string> underConventionalMainPrefix(std::string_view bytes);
 
+// True when the root element of `bytes` (a whole part, prolog first) binds w
+// to the Strict main namespace: the part spells its values as Strict does.
+bool bindsStrictMain(std::string_view bytes);
+
 }  // namespace tessaro

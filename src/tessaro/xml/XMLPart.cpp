@@ -112,6 +112,7 @@ XMLPart::XMLPart(std::string bytes, std::string partPath)
   }
   offsetsUsable_ = result.encoding == pugi::encoding_utf8 && root().offset_debug() >= 0 &&
                    startsWith(bytes_, static_cast<std::size_t>(root().offset_debug()), root().name());
+  strict_ = bindsStrictMain(bytes_);
 }
 
 XMLPart::XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, std::size_t end, std::string partPath,
@@ -132,6 +133,7 @@ XMLPart::XMLPart(std::shared_ptr<const std::string> buffer, std::size_t begin, s
   }
   offsetsUsable_ = root().offset_debug() >= 0 &&
                    startsWith(bytes_, base_ + static_cast<std::size_t>(root().offset_debug()), root().name());
+  strict_ = bindsStrictMain(bytes_);
 }
 
 std::size_t XMLPart::startOf(pugi::xml_node element) const {

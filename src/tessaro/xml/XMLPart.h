@@ -49,6 +49,9 @@ class XMLPart {
   XMLPart& operator=(const XMLPart&) = delete;
 
   const std::string& path() const noexcept { return path_; }
+  // Whether the part (a fragment: the part it is cut from) binds w to the
+  // Strict main namespace, so its values are spelled as Strict spells them.
+  bool strict() const noexcept { return strict_; }
   const std::string& bytes() const noexcept { return bytes_; }
   pugi::xml_node root() const { return document_.document_element(); }
   // The document node: the parent of a fragment's elements.
@@ -94,6 +97,7 @@ class XMLPart {
   std::size_t base_ = 0;
   pugi::xml_document document_;
   bool offsetsUsable_ = false;
+  bool strict_ = false;
 };
 
 // Reading helpers shared by the element readers. Elements and attributes are

@@ -232,9 +232,9 @@ std::size_t markupLeftOver(const std::string& shown, const std::string& rendered
 // Files whose few lost words are known and not yet mended; they are still
 // counted and shown, and any other file that loses a word fails.
 const std::map<std::string, std::string> kKnownGaps = {
-    // get_text runs a paragraph whose mark was deleted under tracking on into
-    // the next; this reading and Markdown keep it apart.
-    {"pandoc__paragraph_insertion_deletion.docx", "a deleted mark joins two words in get_text"},
+    // get_text and Markdown run a paragraph whose mark was deleted under
+    // tracking on into the next; this reading keeps it apart.
+    {"pandoc__paragraph_insertion_deletion.docx", "a deleted mark joins two words in get_text and Markdown"},
 };
 
 TEST(ExportWordsCorpusTest, EveryShownWordStandsInTheTextAndTheRenderedMarkdown) {

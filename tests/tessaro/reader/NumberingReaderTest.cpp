@@ -114,6 +114,27 @@ TEST(NumberingReaderTest, ModelledFieldsAndDefaults) {
   EXPECT_EQ(readLevel("<w:lvl w:ilvl=\"0\"><w:start w:val=\"x\"/></w:lvl>").start, 1);
 }
 
+// A Strict level's indent (w:start, in points) and start alignment read as a
+// Transitional level's: the indent is the level's own, not the default.
+TEST(NumberingReaderTest, StrictLevelValuesReadAsTheirTransitionalValues) {
+  const Numbering n = parseNumbering(XMLPart(
+      "<w:numbering xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"><w:abstractNum "
+      "w:abstractNumId=\"0\"><w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/>"
+      "<w:lvlText w:val=\"o\"/><w:lvlJc w:val=\"start\"/><w:pPr><w:ind w:start=\"72pt\" w:hanging=\"18pt\"/>"
+      "</w:pPr></w:lvl></w:abstractNum></w:numbering>",
+      "word/numbering.xml"));
+  const Level& level = *n.abstractNums.at(0)->levels.at(0);
+  EXPECT_EQ(level.indent, 1440);
+  EXPECT_EQ(level.hanging, 360);
+  EXPECT_EQ(level.lvlJc, "left");
+  EXPECT_TRUE(level.indentAttributes.empty());
+
+  const Level transitional = readLevel("<w:lvl w:ilvl=\"1\"><w:lvlJc w:val=\"start\"/><w:pPr>"
+                                       "<w:ind w:start=\"1440\" w:hanging=\"360\"/></w:pPr></w:lvl>");
+  EXPECT_EQ(transitional.indent, 720);
+  EXPECT_EQ(transitional.lvlJc, "start");
+}
+
 TEST(NumberingReaderTest, UnusableIdsAreKeptAsReadNeverWrapped) {
   const std::string overflow = "9223372036854775808";
   const Numbering n = readPart(

@@ -103,6 +103,47 @@ TEST(ParagraphPropertiesReaderTest, AlignmentsOutsideTheModelStayAsWritten) {
   EXPECT_FALSE(read("<w:jc w:val=\"Center\"/>").alignment);
 }
 
+// A Strict part spells sides start/end and lengths with units: read, they are
+// the values a Transitional file spells the Transitional way, so the read
+// tools show them alike; a Transitional part's "start" stays as written.
+TEST(ParagraphPropertiesReaderTest, StrictSpellingsReadAsTheirTransitionalValues) {
+  struct Case {
+    const char* children;
+    bool strict;
+    std::optional<Alignment> alignment;
+    std::optional<Indentation> indentation;
+    std::optional<Spacing> spacing;
+  } cases[] = {
+      {"<w:jc w:val=\"start\"/>", true, Alignment::left, std::nullopt, std::nullopt},
+      {"<w:jc w:val=\"end\"/>", true, Alignment::right, std::nullopt, std::nullopt},
+      {"<w:jc w:val=\"both\"/>", true, Alignment::both, std::nullopt, std::nullopt},
+      {"<w:jc w:val=\"start\"/>", false, std::nullopt, std::nullopt, std::nullopt},
+      {"<w:ind w:start=\"36pt\" w:hanging=\"18pt\"/>", true, std::nullopt,
+       Indentation{720, std::nullopt, std::nullopt, 360}, std::nullopt},
+      {"<w:ind w:start=\"5.65pt\" w:end=\"0.5in\" w:firstLine=\"1cm\"/>", true, std::nullopt,
+       Indentation{113, 720, 567, std::nullopt}, std::nullopt},
+      {"<w:ind w:start=\"720\" w:end=\"-10mm\"/>", true, std::nullopt, Indentation{720, -567, std::nullopt, std::nullopt},
+       std::nullopt},
+      {"<w:ind w:start=\"720\"/>", false, std::nullopt, Indentation{}, std::nullopt},
+      {"<w:ind w:left=\"36pt\"/>", false, std::nullopt, Indentation{}, std::nullopt},
+      {"<w:ind w:start=\"36 pt\"/>", true, std::nullopt, Indentation{}, std::nullopt},
+      {"<w:spacing w:after=\"8pt\" w:line=\"12.95pt\" w:lineRule=\"auto\"/>", true, std::nullopt, std::nullopt,
+       Spacing{std::nullopt, 160, 259, LineRule::auto_}},
+  };
+  for (const Case& c : cases) {
+    Fixture f(std::string("<w:pPr>") + c.children + "</w:pPr>", c.strict);
+    const ParagraphProperties p = parseParagraphProperties(*f.part, f.element());
+    EXPECT_EQ(p.alignment, c.alignment) << c.children;
+    EXPECT_EQ(p.indentation, c.indentation) << c.children;
+    EXPECT_EQ(p.spacing, c.spacing) << c.children;
+  }
+
+  // The sides read are not kept beside the fields that now stand for them.
+  Fixture f("<w:pPr><w:ind w:start=\"36pt\" w:startChars=\"100\" w:hanging=\"18pt\"/></w:pPr>", true);
+  EXPECT_EQ(parseParagraphProperties(*f.part, f.element()).toXML(),
+            "<w:ind w:left=\"720\" w:hanging=\"360\" w:startChars=\"100\"/>");
+}
+
 TEST(ParagraphPropertiesReaderTest, UnmodelledPropertiesAreWrittenBackInPlace) {
   const std::string borders =
       "<w:pBdr><w:top w:val=\"single\" w:sz=\"4\" w:space=\"1\" w:color=\"auto\"/>"

@@ -10,13 +10,17 @@
 namespace tessaro::readertest {
 
 // A document part whose root declares the usual prefixes and holds `body`;
-// element() is the root's first element child.
+// element() is the root's first element child. A Strict part binds w to the
+// Strict main namespace.
 struct Fixture {
   std::unique_ptr<XMLPart> part;
 
-  explicit Fixture(const std::string& body)
+  explicit Fixture(const std::string& body, bool strict = false)
       : part(std::make_unique<XMLPart>(
-            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""
+            std::string("<w:document xmlns:w=\"") +
+                (strict ? "http://purl.oclc.org/ooxml/wordprocessingml/main"
+                        : "http://schemas.openxmlformats.org/wordprocessingml/2006/main") +
+                "\""
             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
             " xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\""
             " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""

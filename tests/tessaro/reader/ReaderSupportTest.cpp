@@ -74,7 +74,7 @@ TEST(ReaderSupportTest, WidthsReadTheirValueAndType) {
   };
   for (const auto& c : cases) {
     Fixture f(c.xml);
-    const Width w = parseWidth(f.element());
+    const Width w = parseWidth(*f.part, f.element());
     EXPECT_EQ(w.width, c.width) << c.xml;
     EXPECT_EQ(w.type, c.type) << c.xml;
   }

@@ -27,6 +27,31 @@ TEST(SectionPropertiesReaderTest, TitlePageOffIsReadAndWritten) {
   EXPECT_TRUE(parseSectionProperties(*on.part, on.element()).titlePageDistinct.isOn());
 }
 
+// A Strict section gives its page in points: read as the twips a
+// Transitional one holds, rather than the defaults.
+TEST(SectionPropertiesReaderTest, StrictLengthsReadAsTwips) {
+  const std::string sectPr =
+      "<w:sectPr><w:pgSz w:w=\"595.3pt\" w:h=\"841.9pt\"/><w:pgMar w:top=\"72pt\" w:right=\"90pt\" "
+      "w:bottom=\"1in\" w:left=\"2.54cm\" w:header=\"36pt\" w:footer=\"35.4pt\" w:gutter=\"0pt\"/>"
+      "<w:cols w:space=\"36pt\"/></w:sectPr>";
+  Fixture strict(sectPr, true);
+  const SectionProperties s = parseSectionProperties(*strict.part, strict.element());
+  EXPECT_EQ(s.pageSize.width, 11906);
+  EXPECT_EQ(s.pageSize.height, 16838);
+  EXPECT_EQ(s.pageMargins.top, 1440);
+  EXPECT_EQ(s.pageMargins.right, 1800);
+  EXPECT_EQ(s.pageMargins.bottom, 1440);
+  EXPECT_EQ(s.pageMargins.left, 1440);
+  EXPECT_EQ(s.pageMargins.header, 720);
+  EXPECT_EQ(s.pageMargins.footer, 708);
+  EXPECT_EQ(s.pageMargins.gutter, 0);
+  EXPECT_EQ(s.columnSpacing, 720);
+
+  // The same text in a Transitional part is no length the model reads.
+  Fixture transitional(sectPr, false);
+  EXPECT_FALSE(parseSectionProperties(*transitional.part, transitional.element()).columnSpacing);
+}
+
 // An element kept as read because the model cannot name its value gives way
 // to the value an edit sets: the regenerated section holds it once, with the
 // new value, and keeps it as read while nothing sets it.

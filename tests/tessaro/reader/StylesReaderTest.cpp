@@ -271,6 +271,26 @@ TEST(StylesReaderTest, StyleParagraphValuesTheModelCannotHoldStayAsWritten) {
   EXPECT_EQ(keptNames(bad.paragraphProperties->extras->rawChildren), std::vector<std::string>{"spacing"});
 }
 
+// A Strict styles part: a style's indent sides, lengths and alignment read as
+// a Transitional part's, not kept as values the model cannot hold.
+TEST(StylesReaderTest, StrictStyleValuesReadAsTheirTransitionalValues) {
+  const std::string strictRoot =
+      "<w:styles xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\">";
+  const StylesRead read = parseStylesPart(XMLPart(
+      strictRoot +
+          "<w:style w:type=\"paragraph\" w:styleId=\"L\"><w:pPr><w:spacing w:after=\"0pt\" w:line=\"12pt\" "
+          "w:lineRule=\"auto\"/><w:ind w:start=\"36pt\" w:end=\"18pt\"/><w:jc w:val=\"end\"/></w:pPr></w:style>"
+          "</w:styles>",
+      "word/styles.xml"));
+  ASSERT_EQ(read.styles.size(), 1u);
+  const ParagraphProperties& p = *read.styles.at(0)->paragraphProperties;
+  EXPECT_EQ(p.spacing, (Spacing{std::nullopt, 0, 240, LineRule::auto_}));
+  EXPECT_EQ(p.indentation, (Indentation{720, 360, std::nullopt, std::nullopt}));
+  EXPECT_EQ(p.alignment, Alignment::right);
+  EXPECT_TRUE(p.extras->rawChildren.empty());
+  EXPECT_FALSE(p.extras->elementAttributes.contains("w:ind"));
+}
+
 TEST(StylesReaderTest, UnchangedStylesComeBackByteForByte) {
   const std::string modified =
       "<w:style w:type=\"paragraph\" w:styleId=\"Quote\"><w:name w:val=\"Quote\"/><w:uiPriority w:val=\"29\"/>"

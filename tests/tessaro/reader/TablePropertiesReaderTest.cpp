@@ -63,6 +63,34 @@ TEST(TablePropertiesReaderTest, TableProperties) {
   EXPECT_EQ(table("<w:tblLayout w:type=\"fixed\"/>").layout, TableLayout::fixed);
 }
 
+// Strict widths are percentages with "%" or lengths with units, and a table's
+// sides start/end: read as the Transitional values, in a Strict part only.
+TEST(TablePropertiesReaderTest, StrictWidthsAndAlignmentsReadAsTheirTransitionalValues) {
+  struct Case {
+    const char* children;
+    bool strict;
+    std::optional<std::int64_t> width;
+    std::optional<Alignment> alignment;
+  } cases[] = {
+      {"<w:tblW w:w=\"50%\" w:type=\"pct\"/>", true, 2500, std::nullopt},
+      {"<w:tblW w:w=\"9.5%\" w:type=\"pct\"/>", true, 475, std::nullopt},
+      {"<w:tblW w:w=\"5.40pt\" w:type=\"dxa\"/>", true, 108, std::nullopt},
+      {"<w:tblW w:w=\"9%\" w:type=\"pct\"/>", false, std::nullopt, std::nullopt},
+      {"<w:tblW w:w=\"%\" w:type=\"pct\"/>", true, std::nullopt, std::nullopt},
+      {"<w:jc w:val=\"end\"/>", true, std::nullopt, Alignment::right},
+      {"<w:jc w:val=\"start\"/>", true, std::nullopt, Alignment::left},
+      {"<w:jc w:val=\"end\"/>", false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Fixture f(std::string("<w:tblPr>") + c.children + "</w:tblPr>", c.strict);
+    const TableProperties p = parseTableProperties(*f.part, f.element());
+    EXPECT_EQ(p.width, c.width) << c.children;
+    EXPECT_EQ(p.alignment, c.alignment) << c.children;
+  }
+  Fixture cellPart("<w:tcPr><w:tcW w:w=\"233.75pt\" w:type=\"dxa\"/></w:tcPr>", true);
+  EXPECT_EQ(parseTableCellProperties(*cellPart.part, cellPart.element()).width, 4675);
+}
+
 TEST(TablePropertiesReaderTest, UnreadTablePropertiesAreWrittenBackInPlace) {
   const std::string borders =
       "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\" w:space=\"0\" w:color=\"auto\"/>"

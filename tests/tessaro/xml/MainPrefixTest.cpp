@@ -57,5 +57,27 @@ TEST(MainPrefixTest, TheMainNamespaceUnderAnotherPrefixIsTakenUnderW) {
   }
 }
 
+// A part spells its values as Strict does only when its root binds w to the
+// Strict namespace: a w bound deeper, or another prefix bound to it, says
+// nothing of the part.
+TEST(MainPrefixTest, APartIsStrictWhenItsRootBindsWToTheStrictNamespace) {
+  const struct {
+    const char* name;
+    std::string part;
+    bool strict;
+  } cases[] = {
+      {"Strict root", "<w:document " + declared("w", kStrictW) + "/>", true},
+      {"after a prolog and a comment",
+       "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<!-- c --><w:styles " + declared("w", kStrictW) + "/>", true},
+      {"Transitional root", "<w:document " + declared("w", kW) + "/>", false},
+      {"Strict under another prefix", "<s:document " + declared("s", kStrictW) + "/>", false},
+      {"Strict only further in", "<w:document " + declared("w", kW) + "><w:p " + declared("w", kStrictW) + "/></w:document>",
+       false},
+      {"a fragment", "<w:p><w:r/></w:p>", false},
+      {"no markup", "text", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bindsStrictMain(c.part), c.strict) << c.name;
+}
+
 }  // namespace main_prefix_test
 }  // namespace tessaro
