@@ -39,6 +39,36 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element) {
   return value ? parseInt64(*value) : std::nullopt;
 }
 
+std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
+  // The one wrapper the kept XML holds from its first byte to its last, when it is a removal.
+  const auto wrapperId = [](std::string_view xml) -> std::optional<std::int64_t> {
+    for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom")}) {
+      if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
+      const char after = xml[name.size() + 1];
+      if (after != ' ' && after != '>') continue;
+      const std::string close = "</" + std::string(name) + ">";
+      if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
+      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+      return id ? parseInt64(*id) : std::nullopt;
+    }
+    return std::nullopt;
+  };
+  if (const Hyperlink* link = child.as<Hyperlink>()) {
+    if (!link->runs.empty() || link->children.size() != 1) return std::nullopt;
+    const std::string* xml = std::get_if<std::string>(&link->children.front());
+    return xml ? wrapperId(*xml) : std::nullopt;
+  }
+  if (const FieldSimple* field = child.as<FieldSimple>()) {
+    if (!field->runs.empty() || !field->source) return std::nullopt;
+    const std::string_view xml = field->source.text();
+    const std::size_t open = xml.find('>');
+    constexpr std::string_view kClose = "</w:fldSimple>";
+    if (open == std::string_view::npos || xml[open - 1] == '/' || !xml.ends_with(kClose)) return std::nullopt;
+    return wrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1));
+  }
+  return std::nullopt;
+}
+
 bool standsInChangeWrapper(const ParagraphChild& child) {
   switch (child.kind()) {
     case ParagraphChild::Kind::bookmarkMarker:
@@ -142,7 +172,8 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
     }
     std::size_t end = i + 1;
     for (std::size_t next = end; next < children.size();) {
-      if (standsInChangeWrapper(children[next])) {
+      // A link or simple field the change runs across holds its own wrapper of the change.
+      if (standsInChangeWrapper(children[next]) || removalHeldWhole(children[next]) == *id) {
         ++next;
         continue;
       }

@@ -12,6 +12,7 @@
 #include "tessaro/models/TextInsertion.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -215,6 +216,49 @@ void deleteFieldCode(Run& run) {
   run.rawElements = std::move(elements);
 }
 
+// The links and simple fields standing strictly inside [start, end) (their
+// text counts no characters there), each holding a deletion of `id` around
+// all its runs: Word's deletion of a selection takes a link in it, and
+// as a w:del may not hold a link, the link holds a w:del of the same change,
+// so that the deletion stays one change on either side of it. A link or
+// field holding anything but plain runs (a change, a bookmark, a picture) is
+// left as it is. Its record there only tells the writer how to wrap its runs.
+void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
+                              const std::string& author, std::int64_t flat, Revision::Date date) {
+  const RemovedRuns removed(paragraph.extras->revisions);
+  std::int64_t s = 0;
+  for (std::size_t i = 0; i < paragraph.children.size() && s < end; ++i) {
+    const ParagraphChild& child = paragraph.children[i];
+    if (const Run* run = child.asRun()) {
+      if (!removed.holds(*run)) s += text::characterCount(run->text);
+      continue;
+    }
+    const ParagraphChild::Kind kind = child.kind();
+    if ((kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) || s <= start) continue;
+    std::optional<TrackableContent> content = trackableContent(child);
+    if (!content || content->contents.size() != 1) continue;
+    Paragraph& inner = content->contents.front();
+    const auto plainRun = [](const ParagraphChild& c) {
+      const Run* run = c.asRun();
+      return run && !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
+             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
+    };
+    const bool plain = !inner.children.empty() && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
+    if (!plain) continue;
+    std::string text;
+    for (ParagraphChild& each : inner.children) {
+      Run& run = *each.editRun();
+      run.dropSources();
+      deleteFieldCode(run);
+      run.revisionId = id;
+      text += run.text.view();
+    }
+    inner.extras.edit().revisions.push_back(
+        Revision::make(id, RevisionType::deletion, author, flat, std::move(text), std::nullopt, date));
+    paragraph.children[i] = withTrackedContent(child, content->contents);
+  }
+}
+
 // What a range marked as moved away holds, in order, for the move's target:
 // its text, and between the text the runs without text it took (a copy of
 // each, unmarked).
@@ -415,9 +459,11 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
   if (start == end) return id;
   const std::string who = resolveAuthor(document, author);
   Paragraph& paragraph = editAt(document, target);
+  const Revision::Date when = dateOrNow(date);
+  deleteEnclosedContainers(paragraph, start, end, id, who, target.flat, when);
   const std::string marked = markRange(paragraph, start, end, id);
   record(document, paragraph,
-         Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, dateOrNow(date)));
+         Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, when));
   partChangesAt(document, target.listed);
   document.markPartDirty(kDocumentPart);
   return id;

@@ -667,5 +667,73 @@ TEST(TrackedEdits, AMoveCarriesAFieldInsideItsRange) {
   EXPECT_EQ(listChanges(referenced).size(), 3u);
 }
 
+// A tracked deletion over a link or a simple field standing strictly inside
+// the range (their text counts no characters of the range) takes it with the
+// text around it. A w:del may not hold a link or a field, so the link holds
+// a w:del of its own, of the same id, author and date, between the two on
+// either side: one change, the one the reply names, listed once in the
+// session and in the saved file, that settles whole by its id or with all.
+// At either edge of the range the link is outside it and stays as it was.
+TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
+  const struct {
+    const char* name;
+    std::string between;
+    const char* inside;  // what the container holds while it stands deleted
+  } kinds[] = {
+      {"a link", "<w:hyperlink w:anchor=\"b\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>LINK</w:t></w:r>"
+                 "</w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\"><w:del w:id=\"1\" w:author=\"Tess\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/>"
+       "</w:rPr><w:delText xml:space=\"preserve\">LINK</w:delText></w:r></w:del></w:hyperlink>"},
+      {"a simple field", "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>LINK</w:t></w:r></w:fldSimple>",
+       "<w:fldSimple w:instr=\" PAGE \"><w:del w:id=\"1\" w:author=\"Tess\"><w:r>"
+       "<w:delText xml:space=\"preserve\">LINK</w:delText></w:r>"
+       "</w:del></w:fldSimple>"},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* accepted;
+    const char* text;  // the change's text, as listed
+  } places[] = {
+      {"inside", 0, 4, true, "he tab|Next.|", "On t"},
+      {"at the start", 2, 6, false, "OnLINK tab|Next.|", " the"},
+      {"at the end", 0, 2, false, "LINK the tab|Next.|", "On"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      const std::int64_t id = deleteTextAsRevision(document, 0, place.start, place.end);
+      ASSERT_EQ(id, 1);
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:del "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
+      const std::string path = root.input("deleted.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, id);
+        EXPECT_EQ(listed[0].originalText, place.text);
+        for (const bool byId : {true, false}) {
+          for (const bool accept : {true, false}) {
+            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+            WordDocument settled = from;
+            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+            EXPECT_TRUE(listChanges(settled).empty());
+            EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
+            const std::string body = writtentest::bodyXMLWithoutDates(settled);
+            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
