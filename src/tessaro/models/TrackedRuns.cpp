@@ -69,6 +69,30 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
   return std::nullopt;
 }
 
+// The link or simple field holding a removal of `from` as its whole content
+// (removalHeldWhole) holding it under `to`: a parted change's later stretch
+// takes its new id inside the link too.
+void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t to) {
+  const auto renumbered = [&](std::string_view xml, std::size_t at) {
+    const std::string was = " w:id=\"" + std::to_string(from) + "\"";
+    const std::size_t tagEnd = xml.find('>', at);
+    const std::size_t id = xml.find(was, at);
+    std::string out(xml);
+    if (id != std::string_view::npos && id < tagEnd) out.replace(id, was.size(), " w:id=\"" + std::to_string(to) + "\"");
+    return out;
+  };
+  if (child.as<Hyperlink>()) {
+    Hyperlink& link = *child.edit<Hyperlink>();
+    std::string& xml = std::get<std::string>(link.children.front());
+    xml = renumbered(xml, 0);
+    link.source = {};
+  } else if (const FieldSimple* field = child.as<FieldSimple>()) {
+    const std::string_view xml = field->source.text();
+    std::string written = renumbered(xml, xml.find('>') + 1);
+    child.edit<FieldSimple>()->source = SourceText::copyOf(written);
+  }
+}
+
 bool standsInChangeWrapper(const ParagraphChild& child) {
   switch (child.kind()) {
     case ParagraphChild::Kind::bookmarkMarker:
@@ -286,6 +310,10 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
       const Stretch& stretch = stretches[k];
       const std::int64_t id = made[next++].id;
       for (std::size_t i = stretch.first; i < stretch.end; ++i) {
+        if (removalHeldWhole(paragraph.children[i]) == stretch.id) {
+          renumberHeldRemoval(paragraph.children[i], stretch.id, id);
+          continue;
+        }
         Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
         if (!run) continue;
         if (run->revisionId == stretch.id) {

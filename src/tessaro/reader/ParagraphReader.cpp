@@ -152,7 +152,7 @@ class ParagraphParser {
       if (change) paragraph_.extras.edit().revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
-      if (continueRemoval(wrapper)) return;
+      if (continueRemoval(wrapper, n)) return;
       const std::int64_t outer = claimRevisionId(wrapper.revision.id);
       std::vector<std::int64_t> nestedIds;
       for (const Revision& inner : wrapper.nested) nestedIds.push_back(claimRevisionId(inner.id));
@@ -168,13 +168,7 @@ class ParagraphParser {
         }
         paragraph_.extras.edit().revisions.push_back(std::move(change));
       }
-      // The markers among the runs stand where they stood, as the paragraph's own.
-      std::size_t placed = 0;
-      for (const RevisionWrapperRead::PlacedMarker& marker : wrapper.markers) {
-        for (; placed < marker.runsBefore; ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
-        readChild(marker.node, n);
-      }
-      for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+      placeRuns(wrapper, n);
       lastRemoval_.reset();
       if (plainRemoval(wrapper) && outer == wrapper.revision.id) {
         lastRemoval_ = LastRemoval{outer, paragraph_.extras->revisions.size() - 1, children.size()};
@@ -217,18 +211,30 @@ class ParagraphParser {
     }
   }
 
-  // A deletion or move away of runs alone, nothing nested in it.
+  // The wrapper's runs as the paragraph's own; the markers among them stand
+  // where they stood.
+  void placeRuns(RevisionWrapperRead& wrapper, std::int64_t n) {
+    auto& children = paragraph_.children;
+    std::size_t placed = 0;
+    for (const RevisionWrapperRead::PlacedMarker& marker : wrapper.markers) {
+      for (; placed < marker.runsBefore; ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+      readChild(marker.node, n);
+    }
+    for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+  }
+
+  // A deletion or move away of runs (and markers), nothing nested in it.
   static bool plainRemoval(const RevisionWrapperRead& wrapper) {
     const RevisionType type = wrapper.revision.type;
     return (type == RevisionType::deletion || type == RevisionType::moveFrom) && !wrapper.mixedContent &&
-           wrapper.nested.empty() && wrapper.formatChanges.empty() && wrapper.markers.empty();
+           wrapper.nested.empty() && wrapper.formatChanges.empty();
   }
 
   // A removal of the id, kind, author and date of the paragraph's last one,
   // with only links or simple fields between them, each holding a removal
   // of that id as its whole content: one change run across them (a w:del
   // may not hold a link), read as one, its text joined. True when taken so.
-  bool continueRemoval(RevisionWrapperRead& wrapper) {
+  bool continueRemoval(RevisionWrapperRead& wrapper, std::int64_t n) {
     if (!lastRemoval_ || !plainRemoval(wrapper) || wrapper.revision.id != lastRemoval_->id) return false;
     const Revision& last = paragraph_.extras->revisions[lastRemoval_->record];
     const Revision& next = wrapper.revision;
@@ -244,7 +250,7 @@ class ParagraphParser {
     Revision& joined = paragraph_.extras.edit().revisions.edit(lastRemoval_->record);
     if (next.originalText) joined.originalText = joined.originalText.value_or("") + *next.originalText;
     if (next.content) joined.content = joined.content.value_or("") + *next.content;
-    for (Run& run : wrapper.runs) children.emplace_back(std::move(run));
+    placeRuns(wrapper, n);
     lastRemoval_->childrenEnd = children.size();
     return true;
   }

@@ -733,6 +733,35 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
       }
     }
   }
+  // Parted before the link by another's insertion, the stretch holding the
+  // link takes an id of its own, inside the link too: the saved file lists
+  // what the session lists, and each change settles whole by its id.
+  packagetest::TemporaryRoot root;
+  WordDocument parted = readWithBetween(
+      root, "<w:ins w:id=\"9\" w:author=\"B\"><w:r><w:t>X</w:t></w:r></w:ins>" + kinds[0].between);
+  deleteTextAsRevision(parted, 0, 1, 5);
+  const std::string path = root.input("parted.docx").string();
+  DocxWriter::write(parted, path);
+  const std::vector<ListedChange> session = listChanges(parted);
+  const WordDocument reopened = DocxReader::read(path);
+  const std::vector<ListedChange> saved = listChanges(reopened);
+  ASSERT_EQ(saved.size(), session.size());
+  for (std::size_t i = 0; i < session.size(); ++i) {
+    EXPECT_EQ(saved[i].id, session[i].id);
+    EXPECT_EQ(saved[i].originalText, session[i].originalText);
+  }
+  for (const WordDocument& from : {parted, reopened}) {
+    for (const bool accept : {true, false}) {
+      WordDocument settled = from;
+      for (const ListedChange& change : session) {
+        if (change.author == "B") continue;
+        accept ? acceptRevision(settled, change.id) : rejectRevision(settled, change.id);
+      }
+      const std::string body = writtentest::bodyXMLWithoutDates(settled);
+      EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+      EXPECT_EQ(visibleTexts(settled), accept ? "Ohe tab|Next.|" : "OnXLINK the tab|Next.|") << body;
+    }
+  }
 }
 
 }  // namespace tracked_edits_test
