@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "tessaro/models/RunContent.h"
 #include "tessaro/models/TextInsertion.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/text/Numbers.h"
@@ -133,13 +135,26 @@ bool copiesFreely(const Run& run) {
   });
 }
 
+// Whether a move may put a copy of the run's picture at its target under a
+// drawing id of its own: a picture of an image part, nothing else in the run
+// (a chart or a shape names parts and ids the copy would share). The two
+// share the image, and settling the move leaves one of them.
+bool copiesAsNewPicture(const Run& run) {
+  if (!run.drawing || run.drawing->imageId.empty() || !run.drawing->source) return false;
+  if (run.drawing->source.text().find("<pic:pic") == std::string_view::npos) return false;
+  return !run.rawElements || std::all_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+           return e.name == "lastRenderedPageBreak";
+         });
+}
+
 // The runs that show no text (field characters and codes, comment and note
 // references, pictures, symbols, tabs, breaks) standing strictly inside
 // [start, end), by children index: Word's deletion of a selection wraps
 // every run in it, so the change stays one around them; one left out would
 // part it in two. A complex field whose begin or end lies outside the range
 // (or outside the paragraph) keeps its characters and code: half a field is
-// a broken one. For a move, only what may stand twice (see copiesFreely).
+// a broken one. For a move, only what may stand twice (see copiesFreely) and
+// pictures, whose copy takes a drawing id of its own (copiesAsNewPicture).
 std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove) {
   const std::vector<ParagraphChild>& children = paragraph.children;
   std::vector<bool> inside(children.size(), false);
@@ -154,7 +169,7 @@ std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, s
       continue;
     }
     const bool plain = !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
-    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run));
+    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run));
     anyField = anyField || (inside[i] && holdsFieldPart(*run));
   }
   if (!anyField) return inside;
@@ -261,11 +276,21 @@ void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int
 
 // What a range marked as moved away holds, in order, for the move's target:
 // its text, and between the text the runs without text it took (a copy of
-// each, unmarked).
+// each, unmarked; a picture's under the next drawing id, from `nextDrawingId`).
 struct MovedContent {
   std::string text;
   std::vector<Run> runs;
+  std::function<std::int64_t()> nextDrawingId;
 };
+
+// The picture's copy for the move's target: its bytes as read, the drawing id
+// in them the fresh one, so that no two drawings of the package share one.
+void renumberPicture(Run& twin, const Run& run, std::int64_t drawingId) {
+  std::int64_t next = drawingId;
+  std::string xml = renumberAttribute(run.drawing->source.text(), ":docPr", "id", next);
+  twin.drawing->docPrId = drawingId;
+  twin.keepPictureSource(SourceText::copyOf(xml));
+}
 
 // Marks the characters [start, end) (validated) with `id` and returns them:
 // the runs showing no text inside the range (see enclosedRuns) go with
@@ -290,10 +315,14 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
     const Run* run = child.asRun();
     if (enclosed[i]) {
       Run copy = *run;
+      // Marking a run changes its wrapper, never the picture it holds.
+      SourceText picture = run->pictureSource();
       copy.dropSources();
+      copy.keepPictureSource(std::move(picture));
       if (moved) {
         flush();
         Run twin = copy;
+        if (twin.drawing) renumberPicture(twin, *run, moved->nextDrawingId());
         twin.revisionId.reset();
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
@@ -494,6 +523,17 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
 
   // Moving nothing away writes no move-from (the move-to stands, empty).
   MovedContent moved;
+  // Found before the source is marked (the search reads every paragraph), when it holds a picture.
+  const std::vector<ParagraphChild>& sourceChildren = paragraphAt(document, source).children;
+  const bool pictures = std::any_of(sourceChildren.begin(), sourceChildren.end(), [](const ParagraphChild& c) {
+    return c.asRun() && c.asRun()->drawing;
+  });
+  std::int64_t drawingId = pictures && fromStart < fromEnd ? nextDrawingId(document) : 0;
+  moved.nextDrawingId = [&] {
+    const std::int64_t fresh = drawingId;
+    drawingId = addOrThrow(drawingId, 1, "Drawing id");
+    return fresh;
+  };
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
     markRange(from, fromStart, fromEnd, fromId, &moved);

@@ -764,5 +764,57 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
   }
 }
 
+// A move over a picture takes it along: the move away wraps it with the
+// text, one change, and the target holds a copy of it among the moved text
+// under a drawing id of its own (two drawings of a package never share
+// one), its other bytes as read. Accepting leaves the copy at the target
+// alone, rejecting the picture at the source alone, as it was read.
+TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
+  const std::string drawing =
+      "<w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"4\" name=\"Picture 4\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"a.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\"/></pic:blipFill>"
+      "<pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+  std::string copy = drawing;
+  copy.replace(copy.find("id=\"4\""), 6, "id=\"5\"");
+  packagetest::TemporaryRoot root;
+  WordDocument document = readWithBetween(root, "<w:r>" + drawing + "</w:r>");
+  EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+  const std::string written = writtentest::bodyXMLWithoutDates(document);
+  EXPECT_EQ(occurrences(written, "<w:moveFrom "), 1u) << written;
+  EXPECT_EQ(occurrences(written, "<w:moveTo "), 1u) << written;
+  const std::size_t from = written.find(drawing);
+  ASSERT_NE(from, std::string::npos) << written;
+  EXPECT_LT(written.find("<w:moveFrom "), from);
+  EXPECT_LT(from, written.find("</w:moveFrom>"));
+  const std::size_t to = written.find(copy);
+  ASSERT_NE(to, std::string::npos) << written;
+  EXPECT_LT(written.find("<w:moveTo "), to);
+  EXPECT_LT(to, written.find("</w:moveTo>"));
+  const std::string path = root.input("moved.docx").string();
+  DocxWriter::write(document, path);
+  for (const WordDocument& read : {document, DocxReader::read(path)}) {
+    EXPECT_EQ(listChanges(read).size(), 2u);
+    for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+      SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+      WordDocument settled = read;
+      if (byId) {
+        for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+      } else {
+        accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+      }
+      EXPECT_TRUE(listChanges(settled).empty());
+      EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
+      const std::string body = writtentest::bodyXMLWithoutDates(settled);
+      EXPECT_EQ(occurrences(body, "<w:drawing "), 1u) << body;
+      const std::size_t at = body.find(accept ? copy : drawing);
+      ASSERT_NE(at, std::string::npos) << body;
+      EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+    }
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
