@@ -728,6 +728,8 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
             EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
             const std::string body = writtentest::bodyXMLWithoutDates(settled);
             EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+            // Emptied by the acceptance, the link or field goes with its text.
+            EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes) << body;
           }
         }
       }
