@@ -39,9 +39,10 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element) {
   return value ? parseInt64(*value) : std::nullopt;
 }
 
-std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
-  // The one wrapper the kept XML holds from its first byte to its last, when it is a removal.
-  const auto wrapperId = [](std::string_view xml) -> std::optional<std::int64_t> {
+namespace {
+
+// The id of the one wrapper kept XML holds from its first byte to its last, when it is a removal.
+std::optional<std::int64_t> removalWrapperId(std::string_view xml) {
     for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom")}) {
       if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
       const char after = xml[name.size() + 1];
@@ -50,13 +51,42 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
       if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
       const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
       return id ? parseInt64(*id) : std::nullopt;
-    }
-    return std::nullopt;
-  };
+  }
+  return std::nullopt;
+}
+
+// A proofing, bookmark or comment-range mark kept as read: one empty element.
+bool isKeptMark(std::string_view xml) {
+  for (const std::string_view mark : {"<w:proofErr ", "<w:bookmarkStart ", "<w:bookmarkEnd ", "<w:commentRangeStart ",
+                                      "<w:commentRangeEnd "}) {
+    if (xml.starts_with(mark)) return xml.ends_with("/>") && xml.find('<', 1) == std::string_view::npos;
+  }
+  return false;
+}
+
+// Where among a link's children the removal it holds whole stands: the one
+// child that is a removal, the others marks (a spelling mark the removal's
+// runs stood between); none for any other link.
+std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
+  if (!link.runs.empty()) return std::nullopt;
+  std::optional<std::size_t> held;
+  for (std::size_t i = 0; i < link.children.size(); ++i) {
+    const std::string* xml = std::get_if<std::string>(&link.children[i]);
+    if (!xml) return std::nullopt;
+    if (isKeptMark(*xml)) continue;
+    if (held || !removalWrapperId(*xml)) return std::nullopt;
+    held = i;
+  }
+  return held;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
+  const auto wrapperId = [](std::string_view xml) { return removalWrapperId(xml); };
   if (const Hyperlink* link = child.as<Hyperlink>()) {
-    if (!link->runs.empty() || link->children.size() != 1) return std::nullopt;
-    const std::string* xml = std::get_if<std::string>(&link->children.front());
-    return xml ? wrapperId(*xml) : std::nullopt;
+    const std::optional<std::size_t> held = heldRemovalOf(*link);
+    return held ? wrapperId(std::get<std::string>(link->children[*held])) : std::nullopt;
   }
   if (const FieldSimple* field = child.as<FieldSimple>()) {
     if (!field->runs.empty() || !field->source) return std::nullopt;
@@ -81,9 +111,10 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     if (id != std::string_view::npos && id < tagEnd) out.replace(id, was.size(), " w:id=\"" + std::to_string(to) + "\"");
     return out;
   };
-  if (child.as<Hyperlink>()) {
+  if (const Hyperlink* read = child.as<Hyperlink>()) {
+    const std::size_t held = heldRemovalOf(*read).value_or(0);
     Hyperlink& link = *child.edit<Hyperlink>();
-    std::string& xml = std::get<std::string>(link.children.front());
+    std::string& xml = std::get<std::string>(link.children[held]);
     xml = renumbered(xml, 0);
     link.source = {};
   } else if (const FieldSimple* field = child.as<FieldSimple>()) {

@@ -236,8 +236,9 @@ void deleteFieldCode(Run& run) {
 // all its runs: Word's deletion of a selection takes a link in it, and
 // as a w:del may not hold a link, the link holds a w:del of the same change,
 // so that the deletion stays one change on either side of it. A link or
-// field holding anything but plain runs (a change, a bookmark, a picture) is
-// left as it is. Its record there only tells the writer how to wrap its runs.
+// field holding anything but plain runs (a change, a picture; in a field, a
+// mark too, as the field keeps it only in its source) is left as it is. Its
+// record there only tells the writer how to wrap its runs.
 void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
                               const std::string& author, std::int64_t flat, Revision::Date date) {
   const RemovedRuns removed(paragraph.extras->revisions);
@@ -253,15 +254,20 @@ void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int
     std::optional<TrackableContent> content = trackableContent(child);
     if (!content || content->contents.size() != 1) continue;
     Paragraph& inner = content->contents.front();
-    const auto plainRun = [](const ParagraphChild& c) {
+    // Runs, and a link's proofing or bookmark marks between them, which stay where they stand.
+    const auto plainRun = [&](const ParagraphChild& c) {
       const Run* run = c.asRun();
-      return run && !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
+      if (!run) return kind == ParagraphChild::Kind::hyperlink && standsInChangeWrapper(c);
+      return !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
              !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
     };
-    const bool plain = !inner.children.empty() && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
+    const bool plain = std::any_of(inner.children.begin(), inner.children.end(), [](const ParagraphChild& c) {
+      return c.asRun() != nullptr;
+    }) && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
     if (!plain) continue;
     std::string text;
     for (ParagraphChild& each : inner.children) {
+      if (!each.asRun()) continue;
       Run& run = *each.editRun();
       run.dropSources();
       deleteFieldCode(run);

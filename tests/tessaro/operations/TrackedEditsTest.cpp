@@ -679,6 +679,7 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
     const char* name;
     std::string between;
     const char* inside;  // what the container holds while it stands deleted
+    bool emptied = true;  // accepting the deletion leaves it nothing
   } kinds[] = {
       {"a link", "<w:hyperlink w:anchor=\"b\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>LINK</w:t></w:r>"
                  "</w:hyperlink>",
@@ -688,6 +689,13 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
        "<w:fldSimple w:instr=\" PAGE \"><w:del w:id=\"1\" w:author=\"Tess\"><w:r>"
        "<w:delText xml:space=\"preserve\">LINK</w:delText></w:r>"
        "</w:del></w:fldSimple>"},
+      {"a link with spelling marks",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>LI</w:t></w:r>"
+       "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>NK</w:t></w:r></w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:del w:id=\"1\" w:author=\"Tess\"><w:r>"
+       "<w:delText xml:space=\"preserve\">LI</w:delText></w:r><w:proofErr w:type=\"spellEnd\"/><w:r>"
+       "<w:delText xml:space=\"preserve\">NK</w:delText></w:r></w:del></w:hyperlink>",
+       false},
   };
   const struct {
     const char* name;
@@ -729,7 +737,8 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
             const std::string body = writtentest::bodyXMLWithoutDates(settled);
             EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
             // Emptied by the acceptance, the link or field goes with its text.
-            EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes) << body;
+            EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes && kind.emptied)
+                << body;
           }
         }
       }
