@@ -39,6 +39,91 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element) {
   return value ? parseInt64(*value) : std::nullopt;
 }
 
+namespace {
+
+// The id of the one wrapper kept XML holds from its first byte to its last, when it is a removal.
+std::optional<std::int64_t> removalWrapperId(std::string_view xml) {
+    for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom")}) {
+      if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
+      const char after = xml[name.size() + 1];
+      if (after != ' ' && after != '>') continue;
+      const std::string close = "</" + std::string(name) + ">";
+      if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
+      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+      return id ? parseInt64(*id) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A proofing, bookmark or comment-range mark kept as read: one empty element.
+bool isKeptMark(std::string_view xml) {
+  for (const std::string_view mark : {"<w:proofErr ", "<w:bookmarkStart ", "<w:bookmarkEnd ", "<w:commentRangeStart ",
+                                      "<w:commentRangeEnd "}) {
+    if (xml.starts_with(mark)) return xml.ends_with("/>") && xml.find('<', 1) == std::string_view::npos;
+  }
+  return false;
+}
+
+// Where among a link's children the removal it holds whole stands: the one
+// child that is a removal, the others marks (a spelling mark the removal's
+// runs stood between); none for any other link.
+std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
+  if (!link.runs.empty()) return std::nullopt;
+  std::optional<std::size_t> held;
+  for (std::size_t i = 0; i < link.children.size(); ++i) {
+    const std::string* xml = std::get_if<std::string>(&link.children[i]);
+    if (!xml) return std::nullopt;
+    if (isKeptMark(*xml)) continue;
+    if (held || !removalWrapperId(*xml)) return std::nullopt;
+    held = i;
+  }
+  return held;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
+  const auto wrapperId = [](std::string_view xml) { return removalWrapperId(xml); };
+  if (const Hyperlink* link = child.as<Hyperlink>()) {
+    const std::optional<std::size_t> held = heldRemovalOf(*link);
+    return held ? wrapperId(std::get<std::string>(link->children[*held])) : std::nullopt;
+  }
+  if (const FieldSimple* field = child.as<FieldSimple>()) {
+    if (!field->runs.empty() || !field->source) return std::nullopt;
+    const std::string_view xml = field->source.text();
+    const std::size_t open = xml.find('>');
+    constexpr std::string_view kClose = "</w:fldSimple>";
+    if (open == std::string_view::npos || xml[open - 1] == '/' || !xml.ends_with(kClose)) return std::nullopt;
+    return wrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1));
+  }
+  return std::nullopt;
+}
+
+// The link or simple field holding a removal of `from` as its whole content
+// (removalHeldWhole) holding it under `to`: a parted change's later stretch
+// takes its new id inside the link too.
+void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t to) {
+  const auto renumbered = [&](std::string_view xml, std::size_t at) {
+    const std::string was = " w:id=\"" + std::to_string(from) + "\"";
+    const std::size_t tagEnd = xml.find('>', at);
+    const std::size_t id = xml.find(was, at);
+    std::string out(xml);
+    if (id != std::string_view::npos && id < tagEnd) out.replace(id, was.size(), " w:id=\"" + std::to_string(to) + "\"");
+    return out;
+  };
+  if (const Hyperlink* read = child.as<Hyperlink>()) {
+    const std::size_t held = heldRemovalOf(*read).value_or(0);
+    Hyperlink& link = *child.edit<Hyperlink>();
+    std::string& xml = std::get<std::string>(link.children[held]);
+    xml = renumbered(xml, 0);
+    link.source = {};
+  } else if (const FieldSimple* field = child.as<FieldSimple>()) {
+    const std::string_view xml = field->source.text();
+    std::string written = renumbered(xml, xml.find('>') + 1);
+    child.edit<FieldSimple>()->source = SourceText::copyOf(written);
+  }
+}
+
 bool standsInChangeWrapper(const ParagraphChild& child) {
   switch (child.kind()) {
     case ParagraphChild::Kind::bookmarkMarker:
@@ -142,7 +227,8 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
     }
     std::size_t end = i + 1;
     for (std::size_t next = end; next < children.size();) {
-      if (standsInChangeWrapper(children[next])) {
+      // A link or simple field the change runs across holds its own wrapper of the change.
+      if (standsInChangeWrapper(children[next]) || removalHeldWhole(children[next]) == *id) {
         ++next;
         continue;
       }
@@ -255,6 +341,10 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
       const Stretch& stretch = stretches[k];
       const std::int64_t id = made[next++].id;
       for (std::size_t i = stretch.first; i < stretch.end; ++i) {
+        if (removalHeldWhole(paragraph.children[i]) == stretch.id) {
+          renumberHeldRemoval(paragraph.children[i], stretch.id, id);
+          continue;
+        }
         Run* run = paragraph.children[i].asRun() ? paragraph.children[i].editRun() : nullptr;
         if (!run) continue;
         if (run->revisionId == stretch.id) {

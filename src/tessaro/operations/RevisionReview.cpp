@@ -25,6 +25,7 @@
 
 #include "tessaro/errors/RevisionError.h"
 #include "tessaro/models/Table.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/BlockParagraphScan.h"
@@ -762,11 +763,42 @@ std::optional<std::size_t> firstListedRecord(const WordDocument& document, std::
   return first;
 }
 
+// Whether the record's paragraph holds a link or simple field whose whole
+// content is a removal of the record's id (see removalHeldWhole): a
+// deletion that ran across it.
+bool runsAcrossContainer(WordDocument& document, const Revision& record) {
+  if (record.type != RevisionType::deletion && record.type != RevisionType::moveFrom) return false;
+  const std::optional<PartBlocks> blocks = partBlocks(document, record.source);
+  if (!blocks || !blocks->children) return false;
+  const Paragraph* paragraph = flatParagraphAt(*blocks->children, record.paragraphIndex);
+  return paragraph && std::any_of(paragraph->children.begin(), paragraph->children.end(), [&](const ParagraphChild& c) {
+           return removalHeldWhole(c) == record.id;
+         });
+}
+
+// The wrapper such a link or field holds is kept as read: the walk over kept
+// markup settles it in the record's part, as the record settled the runs
+// around it, so that the change settles whole.
+void settleHeldRemoval(WordDocument& document, std::int64_t id, const std::string& part, bool accept) {
+  const std::string written = std::to_string(id);
+  WordDocument changed = document;
+  ChangePick held([&](const MetChange& change) {
+    return change.part == part && change.id == written && (change.name == "del" || change.name == "moveFrom");
+  });
+  const std::set<std::string> parts = resolveStructuralRevisions(changed, accept, &held);
+  if (held.takenCount() == 0) return;
+  for (const std::string& settled : parts) repairSettledFields(changed, settled);
+  document = std::move(changed);
+}
+
 void settleOne(WordDocument& document, std::int64_t id, bool accept) {
   if (const std::optional<std::size_t> record = firstListedRecord(document, id)) {
     const std::string_view type = rawValue(document.revisions.revisions[*record].type);
     const bool move = type == "moveFrom" || type == "moveTo";
+    const bool across = runsAcrossContainer(document, document.revisions.revisions[*record]);
+    const std::string part = recordPart(document, document.revisions.revisions[*record].source);
     resolve(document, id, accept);
+    if (across) settleHeldRemoval(document, id, part, accept);
     if (move) dropMoveMarkersWhenNoMoveIsLeft(document);
     return;
   }

@@ -15,6 +15,7 @@
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/FieldSimple.h"
 #include "tessaro/models/Hyperlink.h"
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/models/Table.h"
 #include "tessaro/models/WordDocument.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
@@ -459,6 +460,20 @@ std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const M
   return runs;
 }
 
+// Whether a link or simple field holds nothing at all.
+bool holdsNothing(const ParagraphChild& child) {
+  if (const Hyperlink* link = child.as<Hyperlink>()) {
+    return link->runs.empty() && link->rawChildren.empty() && link->children.empty();
+  }
+  if (const FieldSimple* field = child.as<FieldSimple>()) {
+    if (!field->runs.empty()) return false;
+    const std::string_view xml = field->source.text();
+    const std::size_t open = xml.find('>');
+    return open == std::string_view::npos || xml[open - 1] == '/' || xml.substr(open + 1).starts_with("</w:fldSimple>");
+  }
+  return false;
+}
+
 void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   // Where a move began or ended means nothing once the moves are settled.
   std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
@@ -468,6 +483,13 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   // Kept elements settled here, by position: what no longer holds a change
   // is read as runs once the walk is done.
   std::vector<std::size_t> settledKept;
+  // Links and simple fields whose whole content a removal was, by their
+  // node: accepted, they hold nothing and go with it, as in Word (an empty
+  // field would show its value again once updated).
+  std::vector<const void*> emptied;
+  const auto noteEmptied = [&](const ParagraphChild& settled, const void* node, bool whole) {
+    if (whole && holdsNothing(settled)) emptied.push_back(node);
+  };
   for (ParagraphChild& child : paragraph.children) {
     if (const RawElement* kept = child.as<RawElement>()) {
       // A range marker left above is a change not taken: met once, there.
@@ -497,13 +519,19 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       if (read) {
         read->id = link->id;
         read->url = link->url;
+        const bool whole = accept && removalHeldWhole(child).has_value();
         child = ParagraphChild(std::move(*read));
+        noteEmptied(child, child.as<Hyperlink>(), whole);
       }
     } else if (const FieldSimple* field = child.as<FieldSimple>(); field && sourceKeepsChanges(*field)) {
       auto read = settledAndRead(field->source.text(), accept, pick, [](const XMLPart& part, pugi::xml_node root) {
         return reader::parseFieldSimple(part, root, RelationshipsCollection{});
       });
-      if (read) child = ParagraphChild(std::move(*read));
+      if (read) {
+        const bool whole = accept && removalHeldWhole(child).has_value();
+        child = ParagraphChild(std::move(*read));
+        noteEmptied(child, child.as<FieldSimple>(), whole);
+      }
     } else if (const AlternateContent* alternate = child.as<AlternateContent>()) {
       // Choice and fallback hold the same content twice; both are settled alike.
       MirroredPick choice(pick);
@@ -525,6 +553,12 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
     paragraph.children.insert(paragraph.children.erase(place), std::make_move_iterator(runs->begin()),
                               std::make_move_iterator(runs->end()));
   }
+  if (emptied.empty()) return;
+  std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
+    const void* node = child.as<Hyperlink>() ? static_cast<const void*>(child.as<Hyperlink>())
+                                              : static_cast<const void*>(child.as<FieldSimple>());
+    return node && std::find(emptied.begin(), emptied.end(), node) != emptied.end();
+  });
 }
 
 Mark rowMark(const TableRow& row) { return markOf(row.properties.rawChildren); }

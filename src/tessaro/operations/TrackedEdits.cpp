@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -11,7 +12,9 @@
 #include "tessaro/models/RunContent.h"
 #include "tessaro/models/TextInsertion.h"
 #include "tessaro/models/TrackedRuns.h"
+#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/TrackChanges.h"
+#include "tessaro/operations/TrackedContainerContent.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -132,13 +135,26 @@ bool copiesFreely(const Run& run) {
   });
 }
 
+// Whether a move may put a copy of the run's picture at its target under a
+// drawing id of its own: a picture of an image part, nothing else in the run
+// (a chart or a shape names parts and ids the copy would share). The two
+// share the image, and settling the move leaves one of them.
+bool copiesAsNewPicture(const Run& run) {
+  if (!run.drawing || run.drawing->imageId.empty() || !run.drawing->source) return false;
+  if (run.drawing->source.text().find("<pic:pic") == std::string_view::npos) return false;
+  return !run.rawElements || std::all_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
+           return e.name == "lastRenderedPageBreak";
+         });
+}
+
 // The runs that show no text (field characters and codes, comment and note
 // references, pictures, symbols, tabs, breaks) standing strictly inside
 // [start, end), by children index: Word's deletion of a selection wraps
 // every run in it, so the change stays one around them; one left out would
 // part it in two. A complex field whose begin or end lies outside the range
 // (or outside the paragraph) keeps its characters and code: half a field is
-// a broken one. For a move, only what may stand twice (see copiesFreely).
+// a broken one. For a move, only what may stand twice (see copiesFreely) and
+// pictures, whose copy takes a drawing id of its own (copiesAsNewPicture).
 std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove) {
   const std::vector<ParagraphChild>& children = paragraph.children;
   std::vector<bool> inside(children.size(), false);
@@ -153,7 +169,7 @@ std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, s
       continue;
     }
     const bool plain = !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
-    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run));
+    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run));
     anyField = anyField || (inside[i] && holdsFieldPart(*run));
   }
   if (!anyField) return inside;
@@ -215,13 +231,72 @@ void deleteFieldCode(Run& run) {
   run.rawElements = std::move(elements);
 }
 
+// The links and simple fields standing strictly inside [start, end) (their
+// text counts no characters there), each holding a deletion of `id` around
+// all its runs: Word's deletion of a selection takes a link in it, and
+// as a w:del may not hold a link, the link holds a w:del of the same change,
+// so that the deletion stays one change on either side of it. A link or
+// field holding anything but plain runs (a change, a picture; in a field, a
+// mark too, as the field keeps it only in its source) is left as it is. Its
+// record there only tells the writer how to wrap its runs.
+void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
+                              const std::string& author, std::int64_t flat, Revision::Date date) {
+  const RemovedRuns removed(paragraph.extras->revisions);
+  std::int64_t s = 0;
+  for (std::size_t i = 0; i < paragraph.children.size() && s < end; ++i) {
+    const ParagraphChild& child = paragraph.children[i];
+    if (const Run* run = child.asRun()) {
+      if (!removed.holds(*run)) s += text::characterCount(run->text);
+      continue;
+    }
+    const ParagraphChild::Kind kind = child.kind();
+    if ((kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) || s <= start) continue;
+    std::optional<TrackableContent> content = trackableContent(child);
+    if (!content || content->contents.size() != 1) continue;
+    Paragraph& inner = content->contents.front();
+    // Runs, and a link's proofing or bookmark marks between them, which stay where they stand.
+    const auto plainRun = [&](const ParagraphChild& c) {
+      const Run* run = c.asRun();
+      if (!run) return kind == ParagraphChild::Kind::hyperlink && standsInChangeWrapper(c);
+      return !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
+             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
+    };
+    const bool plain = std::any_of(inner.children.begin(), inner.children.end(), [](const ParagraphChild& c) {
+      return c.asRun() != nullptr;
+    }) && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
+    if (!plain) continue;
+    std::string text;
+    for (ParagraphChild& each : inner.children) {
+      if (!each.asRun()) continue;
+      Run& run = *each.editRun();
+      run.dropSources();
+      deleteFieldCode(run);
+      run.revisionId = id;
+      text += run.text.view();
+    }
+    inner.extras.edit().revisions.push_back(
+        Revision::make(id, RevisionType::deletion, author, flat, std::move(text), std::nullopt, date));
+    paragraph.children[i] = withTrackedContent(child, content->contents);
+  }
+}
+
 // What a range marked as moved away holds, in order, for the move's target:
 // its text, and between the text the runs without text it took (a copy of
-// each, unmarked).
+// each, unmarked; a picture's under the next drawing id, from `nextDrawingId`).
 struct MovedContent {
   std::string text;
   std::vector<Run> runs;
+  std::function<std::int64_t()> nextDrawingId;
 };
+
+// The picture's copy for the move's target: its bytes as read, the drawing id
+// in them the fresh one, so that no two drawings of the package share one.
+void renumberPicture(Run& twin, const Run& run, std::int64_t drawingId) {
+  std::int64_t next = drawingId;
+  std::string xml = renumberAttribute(run.drawing->source.text(), ":docPr", "id", next);
+  twin.drawing->docPrId = drawingId;
+  twin.keepPictureSource(SourceText::copyOf(xml));
+}
 
 // Marks the characters [start, end) (validated) with `id` and returns them:
 // the runs showing no text inside the range (see enclosedRuns) go with
@@ -246,10 +321,14 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
     const Run* run = child.asRun();
     if (enclosed[i]) {
       Run copy = *run;
+      // Marking a run changes its wrapper, never the picture it holds.
+      SourceText picture = run->pictureSource();
       copy.dropSources();
+      copy.keepPictureSource(std::move(picture));
       if (moved) {
         flush();
         Run twin = copy;
+        if (twin.drawing) renumberPicture(twin, *run, moved->nextDrawingId());
         twin.revisionId.reset();
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
@@ -415,9 +494,11 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
   if (start == end) return id;
   const std::string who = resolveAuthor(document, author);
   Paragraph& paragraph = editAt(document, target);
+  const Revision::Date when = dateOrNow(date);
+  deleteEnclosedContainers(paragraph, start, end, id, who, target.flat, when);
   const std::string marked = markRange(paragraph, start, end, id);
   record(document, paragraph,
-         Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, dateOrNow(date)));
+         Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, when));
   partChangesAt(document, target.listed);
   document.markPartDirty(kDocumentPart);
   return id;
@@ -448,6 +529,17 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
 
   // Moving nothing away writes no move-from (the move-to stands, empty).
   MovedContent moved;
+  // Found before the source is marked (the search reads every paragraph), when it holds a picture.
+  const std::vector<ParagraphChild>& sourceChildren = paragraphAt(document, source).children;
+  const bool pictures = std::any_of(sourceChildren.begin(), sourceChildren.end(), [](const ParagraphChild& c) {
+    return c.asRun() && c.asRun()->drawing;
+  });
+  std::int64_t drawingId = pictures && fromStart < fromEnd ? nextDrawingId(document) : 0;
+  moved.nextDrawingId = [&] {
+    const std::int64_t fresh = drawingId;
+    drawingId = addOrThrow(drawingId, 1, "Drawing id");
+    return fresh;
+  };
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
     markRange(from, fromStart, fromEnd, fromId, &moved);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/models/TrackedRuns.h"
 #include "tessaro/reader/AlternateContentReader.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/HyperlinkReader.h"
@@ -151,6 +152,7 @@ class ParagraphParser {
       if (change) paragraph_.extras.edit().revisions.push_back(std::move(*change));
     } else if (local == "ins" || local == "del" || local == "moveFrom" || local == "moveTo") {
       RevisionWrapperRead wrapper = parseRevisionWrapper(part_, child, relationships, context_.readingTime);
+      if (continueRemoval(wrapper, n)) return;
       const std::int64_t outer = claimRevisionId(wrapper.revision.id);
       std::vector<std::int64_t> nestedIds;
       for (const Revision& inner : wrapper.nested) nestedIds.push_back(claimRevisionId(inner.id));
@@ -166,13 +168,11 @@ class ParagraphParser {
         }
         paragraph_.extras.edit().revisions.push_back(std::move(change));
       }
-      // The markers among the runs stand where they stood, as the paragraph's own.
-      std::size_t placed = 0;
-      for (const RevisionWrapperRead::PlacedMarker& marker : wrapper.markers) {
-        for (; placed < marker.runsBefore; ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
-        readChild(marker.node, n);
+      placeRuns(wrapper, n);
+      lastRemoval_.reset();
+      if (plainRemoval(wrapper) && outer == wrapper.revision.id) {
+        lastRemoval_ = LastRemoval{outer, paragraph_.extras->revisions.size() - 1, children.size()};
       }
-      for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
     } else if (local == "commentRangeStart" || local == "commentRangeEnd") {
       const std::optional<std::int64_t> id = intAttribute(child, "w:id");
       if (!id) return keepRaw(child);
@@ -211,10 +211,62 @@ class ParagraphParser {
     }
   }
 
+  // The wrapper's runs as the paragraph's own; the markers among them stand
+  // where they stood.
+  void placeRuns(RevisionWrapperRead& wrapper, std::int64_t n) {
+    auto& children = paragraph_.children;
+    std::size_t placed = 0;
+    for (const RevisionWrapperRead::PlacedMarker& marker : wrapper.markers) {
+      for (; placed < marker.runsBefore; ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+      readChild(marker.node, n);
+    }
+    for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
+  }
+
+  // A deletion or move away of runs (and markers), nothing nested in it.
+  static bool plainRemoval(const RevisionWrapperRead& wrapper) {
+    const RevisionType type = wrapper.revision.type;
+    return (type == RevisionType::deletion || type == RevisionType::moveFrom) && !wrapper.mixedContent &&
+           wrapper.nested.empty() && wrapper.formatChanges.empty();
+  }
+
+  // A removal of the id, kind, author and date of the paragraph's last one,
+  // with only links or simple fields between them, each holding a removal
+  // of that id as its whole content: one change run across them (a w:del
+  // may not hold a link), read as one, its text joined. True when taken so.
+  bool continueRemoval(RevisionWrapperRead& wrapper, std::int64_t n) {
+    if (!lastRemoval_ || !plainRemoval(wrapper) || wrapper.revision.id != lastRemoval_->id) return false;
+    const Revision& last = paragraph_.extras->revisions[lastRemoval_->record];
+    const Revision& next = wrapper.revision;
+    if (last.type != next.type || last.author != next.author || last.date != next.date) return false;
+    auto& children = paragraph_.children;
+    bool across = false;
+    for (std::size_t i = lastRemoval_->childrenEnd; i < children.size(); ++i) {
+      const bool held = removalHeldWhole(children[i]) == next.id;
+      if (!held && !standsInChangeWrapper(children[i])) return false;
+      across = across || held;
+    }
+    if (!across) return false;
+    Revision& joined = paragraph_.extras.edit().revisions.edit(lastRemoval_->record);
+    if (next.originalText) joined.originalText = joined.originalText.value_or("") + *next.originalText;
+    if (next.content) joined.content = joined.content.value_or("") + *next.content;
+    placeRuns(wrapper, n);
+    lastRemoval_->childrenEnd = children.size();
+    return true;
+  }
+
+  // The paragraph's last removal read, while it may go on across a link.
+  struct LastRemoval {
+    std::int64_t id;
+    std::size_t record;       // its record among the paragraph's
+    std::size_t childrenEnd;  // the children after its runs
+  };
+
   const XMLPart& part_;
   pugi::xml_node p_;
   const BlockReadContext& context_;
   Paragraph paragraph_;
+  std::optional<LastRemoval> lastRemoval_;
 };
 
 }  // namespace

@@ -667,5 +667,165 @@ TEST(TrackedEdits, AMoveCarriesAFieldInsideItsRange) {
   EXPECT_EQ(listChanges(referenced).size(), 3u);
 }
 
+// A tracked deletion over a link or a simple field standing strictly inside
+// the range (their text counts no characters of the range) takes it with the
+// text around it. A w:del may not hold a link or a field, so the link holds
+// a w:del of its own, of the same id, author and date, between the two on
+// either side: one change, the one the reply names, listed once in the
+// session and in the saved file, that settles whole by its id or with all.
+// At either edge of the range the link is outside it and stays as it was.
+TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
+  const struct {
+    const char* name;
+    std::string between;
+    const char* inside;  // what the container holds while it stands deleted
+    bool emptied = true;  // accepting the deletion leaves it nothing
+  } kinds[] = {
+      {"a link", "<w:hyperlink w:anchor=\"b\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>LINK</w:t></w:r>"
+                 "</w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\"><w:del w:id=\"1\" w:author=\"Tess\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/>"
+       "</w:rPr><w:delText xml:space=\"preserve\">LINK</w:delText></w:r></w:del></w:hyperlink>"},
+      {"a simple field", "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>LINK</w:t></w:r></w:fldSimple>",
+       "<w:fldSimple w:instr=\" PAGE \"><w:del w:id=\"1\" w:author=\"Tess\"><w:r>"
+       "<w:delText xml:space=\"preserve\">LINK</w:delText></w:r>"
+       "</w:del></w:fldSimple>"},
+      {"a link with spelling marks",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>LI</w:t></w:r>"
+       "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>NK</w:t></w:r></w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:del w:id=\"1\" w:author=\"Tess\"><w:r>"
+       "<w:delText xml:space=\"preserve\">LI</w:delText></w:r><w:proofErr w:type=\"spellEnd\"/><w:r>"
+       "<w:delText xml:space=\"preserve\">NK</w:delText></w:r></w:del></w:hyperlink>",
+       false},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* accepted;
+    const char* text;  // the change's text, as listed
+  } places[] = {
+      {"inside", 0, 4, true, "he tab|Next.|", "On t"},
+      {"at the start", 2, 6, false, "OnLINK tab|Next.|", " the"},
+      {"at the end", 0, 2, false, "LINK the tab|Next.|", "On"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      const std::int64_t id = deleteTextAsRevision(document, 0, place.start, place.end);
+      ASSERT_EQ(id, 1);
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:del "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
+      const std::string path = root.input("deleted.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, id);
+        EXPECT_EQ(listed[0].originalText, place.text);
+        for (const bool byId : {true, false}) {
+          for (const bool accept : {true, false}) {
+            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+            WordDocument settled = from;
+            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+            EXPECT_TRUE(listChanges(settled).empty());
+            EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
+            const std::string body = writtentest::bodyXMLWithoutDates(settled);
+            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+            // Emptied by the acceptance, the link or field goes with its text.
+            EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes && kind.emptied)
+                << body;
+          }
+        }
+      }
+    }
+  }
+  // Parted before the link by another's insertion, the stretch holding the
+  // link takes an id of its own, inside the link too: the saved file lists
+  // what the session lists, and each change settles whole by its id.
+  packagetest::TemporaryRoot root;
+  WordDocument parted = readWithBetween(
+      root, "<w:ins w:id=\"9\" w:author=\"B\"><w:r><w:t>X</w:t></w:r></w:ins>" + kinds[0].between);
+  deleteTextAsRevision(parted, 0, 1, 5);
+  const std::string path = root.input("parted.docx").string();
+  DocxWriter::write(parted, path);
+  const std::vector<ListedChange> session = listChanges(parted);
+  const WordDocument reopened = DocxReader::read(path);
+  const std::vector<ListedChange> saved = listChanges(reopened);
+  ASSERT_EQ(saved.size(), session.size());
+  for (std::size_t i = 0; i < session.size(); ++i) {
+    EXPECT_EQ(saved[i].id, session[i].id);
+    EXPECT_EQ(saved[i].originalText, session[i].originalText);
+  }
+  for (const WordDocument& from : {parted, reopened}) {
+    for (const bool accept : {true, false}) {
+      WordDocument settled = from;
+      for (const ListedChange& change : session) {
+        if (change.author == "B") continue;
+        accept ? acceptRevision(settled, change.id) : rejectRevision(settled, change.id);
+      }
+      const std::string body = writtentest::bodyXMLWithoutDates(settled);
+      EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+      EXPECT_EQ(visibleTexts(settled), accept ? "Ohe tab|Next.|" : "OnXLINK the tab|Next.|") << body;
+    }
+  }
+}
+
+// A move over a picture takes it along: the move away wraps it with the
+// text, one change, and the target holds a copy of it among the moved text
+// under a drawing id of its own (two drawings of a package never share
+// one), its other bytes as read. Accepting leaves the copy at the target
+// alone, rejecting the picture at the source alone, as it was read.
+TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
+  const std::string drawing =
+      "<w:drawing xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"><wp:inline><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"4\" name=\"Picture 4\"/>"
+      "<a:graphic xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><a:graphicData "
+      "uri=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:pic "
+      "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><pic:nvPicPr><pic:cNvPr id=\"0\" "
+      "name=\"a.png\"/><pic:cNvPicPr/></pic:nvPicPr><pic:blipFill><a:blip r:embed=\"rId9\"/></pic:blipFill>"
+      "<pic:spPr/></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>";
+  std::string copy = drawing;
+  copy.replace(copy.find("id=\"4\""), 6, "id=\"5\"");
+  packagetest::TemporaryRoot root;
+  WordDocument document = readWithBetween(root, "<w:r>" + drawing + "</w:r>");
+  EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+  const std::string written = writtentest::bodyXMLWithoutDates(document);
+  EXPECT_EQ(occurrences(written, "<w:moveFrom "), 1u) << written;
+  EXPECT_EQ(occurrences(written, "<w:moveTo "), 1u) << written;
+  const std::size_t from = written.find(drawing);
+  ASSERT_NE(from, std::string::npos) << written;
+  EXPECT_LT(written.find("<w:moveFrom "), from);
+  EXPECT_LT(from, written.find("</w:moveFrom>"));
+  const std::size_t to = written.find(copy);
+  ASSERT_NE(to, std::string::npos) << written;
+  EXPECT_LT(written.find("<w:moveTo "), to);
+  EXPECT_LT(to, written.find("</w:moveTo>"));
+  const std::string path = root.input("moved.docx").string();
+  DocxWriter::write(document, path);
+  for (const WordDocument& read : {document, DocxReader::read(path)}) {
+    EXPECT_EQ(listChanges(read).size(), 2u);
+    for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+      SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+      WordDocument settled = read;
+      if (byId) {
+        for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+      } else {
+        accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+      }
+      EXPECT_TRUE(listChanges(settled).empty());
+      EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
+      const std::string body = writtentest::bodyXMLWithoutDates(settled);
+      EXPECT_EQ(occurrences(body, "<w:drawing "), 1u) << body;
+      const std::size_t at = body.find(accept ? copy : drawing);
+      ASSERT_NE(at, std::string::npos) << body;
+      EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+    }
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
