@@ -330,17 +330,26 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
 
 namespace {
 
-// The header's blocks for a copy of it: pictures (wp:docPr, in modelled
-// drawings and in kept XML alike) get ids of their own, since Word wants
-// them unique across the package; blocks without one are shared as they are.
-std::vector<BodyChild> withFreshDrawingIds(const WordDocument& document, const Header& source) {
+// The header's blocks for a copy of it: pictures (wp:docPr) and content
+// controls (w:id in w:sdtPr), in modelled content and in kept XML alike, get
+// ids of their own, since Word wants them unique across the package; a
+// header with neither is shared as it is.
+std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& source) {
   std::string xml;
   visitBlocks(source.bodyChildren, [&](std::string_view block) { xml += block; });
-  if (xml.find(":docPr") == std::string::npos) return source.bodyChildren;
-  std::int64_t next = nextDrawingId(document);
+  const bool pictures = xml.find(":docPr") != std::string::npos;
+  const bool controls = xml.find("<w:sdtPr") != std::string::npos;
+  if (!pictures && !controls) return source.bodyChildren;
+  if (pictures) {
+    std::int64_t next = nextDrawingId(document);
+    xml = renumberAttribute(xml, ":docPr", "id", next);
+  }
+  if (controls) {
+    std::int64_t next = nextContentControlId(document);
+    xml = renumberAttribute(xml, "<w:id", "w:val", next);
+  }
   // w:hdr stands above a header's blocks.
-  return reader::readBlockFragment(renumberAttribute(xml, ":docPr", "id", next), document.styles, document.numbering, 1,
-                                   source.relationships);
+  return reader::readBlockFragment(xml, document.styles, document.numbering, 1, source.relationships);
 }
 
 }  // namespace
@@ -355,7 +364,7 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   const NumberedHeader named = numberedHeaderName(document);
   // All of it, tables and controls too, with what its content refers to.
   Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
-  copy.bodyChildren = withFreshDrawingIds(document, *source);
+  copy.bodyChildren = withFreshIds(document, *source);
   copy.relationships = source->relationships;
   recordCopiedChanges(document, copy);
   document.headers.push_back(std::move(copy));
