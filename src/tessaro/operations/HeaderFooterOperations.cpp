@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/ParagraphId.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/operations/SectionOperations.h"
@@ -330,16 +333,51 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
 
 namespace {
 
-// The header's blocks for a copy of it: pictures (wp:docPr) and content
-// controls (w:id in w:sdtPr), in modelled content and in kept XML alike, get
-// ids of their own, since Word wants them unique across the package; a
-// header with neither is shared as it is.
+// Every paragraph id (w14:paraId) the package's stories and comments use.
+std::set<std::uint32_t> paragraphIdsInUse(const WordDocument& document) {
+  std::set<std::uint32_t> inUse;
+  const XMLVisitor scan = [&](std::string_view xml) { collectParagraphIds(xml, inUse); };
+  visitBlocks(document.body.children.get(), scan);
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  return inUse;
+}
+
+// `xml` with the value of each w14:paraId replaced by an id no paragraph
+// of the package uses.
+std::string withFreshParagraphIds(std::string_view xml, const WordDocument& document) {
+  ParagraphIdAllocator ids(paragraphIdsInUse(document));
+  constexpr std::string_view kName = "w14:paraId=\"";
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t copied = 0;
+  for (std::size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
+    const std::size_t from = at + kName.size();
+    const std::size_t to = xml.find('"', from);
+    if (to == std::string_view::npos) break;
+    out.append(xml.substr(copied, from - copied));
+    out += ids.next();
+    copied = to;
+  }
+  out.append(xml.substr(copied));
+  return out;
+}
+
+// The header's blocks for a copy of it: pictures (wp:docPr), content
+// controls (w:id in w:sdtPr) and paragraphs (w14:paraId), in modelled
+// content and in kept XML alike, get ids of their own, since Word wants
+// them unique across the package; a header with none is shared as it is.
 std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& source) {
   std::string xml;
   visitBlocks(source.bodyChildren, [&](std::string_view block) { xml += block; });
   const bool pictures = xml.find(":docPr") != std::string::npos;
   const bool controls = xml.find("<w:sdtPr") != std::string::npos;
-  if (!pictures && !controls) return source.bodyChildren;
+  const bool paragraphs = xml.find("w14:paraId=") != std::string::npos;
+  if (!pictures && !controls && !paragraphs) return source.bodyChildren;
+  if (paragraphs) xml = withFreshParagraphIds(xml, document);
   if (pictures) {
     std::int64_t next = nextDrawingId(document);
     xml = renumberAttribute(xml, ":docPr", "id", next);

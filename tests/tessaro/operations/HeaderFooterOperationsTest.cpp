@@ -286,6 +286,54 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsControlsIdsOfTheirOwn) 
   EXPECT_EQ(controlIds(DocxReader::read(saved)), expected);
 }
 
+// How many paragraphs of the body and the headers carry each w14:paraId.
+std::map<std::string, int> paragraphIds(const WordDocument& document) {
+  std::map<std::string, int> seen;
+  const XMLVisitor count = [&](std::string_view xml) {
+    const std::string_view name = "w14:paraId=\"";
+    for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
+      const std::size_t from = at + name.size();
+      ++seen[std::string(xml.substr(from, xml.find('"', from) - from))];
+    }
+  };
+  visitBlocks(document.body.children.get(), count);
+  for (const Header& header : document.headers) visitBlocks(header.bodyChildren, count);
+  return seen;
+}
+
+// Its paragraphs, too, take ids of their own: the copy kept the w14:paraId
+// of every paragraph it copied (poi__Bug54771a: 526E97B7 and 77BF1627 in
+// header1.xml and header2.xml), where Word wants one paragraph per id across
+// the package. The header copied from keeps its ids.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsParagraphsIdsOfTheirOwn) {
+  namespace pkg = packagetest;
+  pkg::TemporaryRoot root;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:p w14:paraId=\"526E97B7\" w14:textId=\"77777777\"><w:r><w:t>Title</w:t></w:r></w:p>"
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc><w:tcPr/>"
+      "<w:p w14:paraId=\"00000010\"><w:r><w:t>Cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p w14:paraId=\"77BF1627\" w14:textId=\"77777777\"/></w:hdr>";
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+  pkg::Package package = pkg::Package::minimal(
+      "<w:p w14:paraId=\"00000001\"><w:pPr><w:sectPr>" + reference +
+      "</w:sectPr></w:pPr><w:r><w:t>First</w:t></w:r></w:p><w:p w14:paraId=\"00000002\"/><w:sectPr>" + reference +
+      "</w:sectPr>");
+  package.set("word/header1.xml", header)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+
+  ASSERT_EQ(unlinkSectionHeader(document, 1, HeaderFooterType::default_), "header2.xml");
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  for (const WordDocument& each : {document, DocxReader::read(saved)}) {
+    const std::map<std::string, int> seen = paragraphIds(each);
+    EXPECT_EQ(seen.size(), 8U);
+    for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << id;
+    for (const char* kept : {"00000001", "00000002", "526E97B7", "00000010", "77BF1627"}) EXPECT_EQ(seen.count(kept), 1U);
+  }
+}
+
 TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
   WordDocument document;
   setEvenAndOddHeaders(document, true);
