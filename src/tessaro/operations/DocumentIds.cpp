@@ -142,9 +142,15 @@ std::int64_t nextDrawingId(const WordDocument& document) {
 
 std::int64_t nextContentControlId(const WordDocument& document) {
   std::int64_t largest = 0;
-  visitBlocks(document.body.children.get(), [&](std::string_view xml) {
+  const XMLVisitor scan = [&](std::string_view xml) {
     largest = std::max(largest, largestAttributeNumber(xml, "<w:id", "w:val"));
-  });
+  };
+  visitBlocks(document.body.children.get(), scan);
+  // A header's control (a title bound to the properties) shares the ids.
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
   return oneAbove(largest, "Content control id");
 }
 

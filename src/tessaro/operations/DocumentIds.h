@@ -29,7 +29,8 @@ bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<boo
 // none.
 std::int64_t nextDrawingId(const WordDocument& document);
 
-// Content-control ids (w:id inside w:sdtPr) of the body. 1 when there is none.
+// Content-control ids (w:id inside w:sdtPr): body, headers, footers and
+// notes. 1 when there is none.
 std::int64_t nextContentControlId(const WordDocument& document);
 
 // A fresh id for a new relationship of the main document part (a header,

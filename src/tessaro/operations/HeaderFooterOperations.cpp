@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/models/ParagraphId.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/operations/SectionOperations.h"
@@ -330,17 +333,61 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
 
 namespace {
 
-// The header's blocks for a copy of it: pictures (wp:docPr, in modelled
-// drawings and in kept XML alike) get ids of their own, since Word wants
-// them unique across the package; blocks without one are shared as they are.
-std::vector<BodyChild> withFreshDrawingIds(const WordDocument& document, const Header& source) {
+// Every paragraph id (w14:paraId) the package's stories and comments use.
+std::set<std::uint32_t> paragraphIdsInUse(const WordDocument& document) {
+  std::set<std::uint32_t> inUse;
+  const XMLVisitor scan = [&](std::string_view xml) { collectParagraphIds(xml, inUse); };
+  visitBlocks(document.body.children.get(), scan);
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  return inUse;
+}
+
+// `xml` with the value of each w14:paraId replaced by an id no paragraph
+// of the package uses.
+std::string withFreshParagraphIds(std::string_view xml, const WordDocument& document) {
+  ParagraphIdAllocator ids(paragraphIdsInUse(document));
+  constexpr std::string_view kName = "w14:paraId=\"";
+  std::string out;
+  out.reserve(xml.size());
+  std::size_t copied = 0;
+  for (std::size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
+    const std::size_t from = at + kName.size();
+    const std::size_t to = xml.find('"', from);
+    if (to == std::string_view::npos) break;
+    out.append(xml.substr(copied, from - copied));
+    out += ids.next();
+    copied = to;
+  }
+  out.append(xml.substr(copied));
+  return out;
+}
+
+// The header's blocks for a copy of it: pictures (wp:docPr), content
+// controls (w:id in w:sdtPr) and paragraphs (w14:paraId), in modelled
+// content and in kept XML alike, get ids of their own, since Word wants
+// them unique across the package; a header with none is shared as it is.
+std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& source) {
   std::string xml;
   visitBlocks(source.bodyChildren, [&](std::string_view block) { xml += block; });
-  if (xml.find(":docPr") == std::string::npos) return source.bodyChildren;
-  std::int64_t next = nextDrawingId(document);
+  const bool pictures = xml.find(":docPr") != std::string::npos;
+  const bool controls = xml.find("<w:sdtPr") != std::string::npos;
+  const bool paragraphs = xml.find("w14:paraId=") != std::string::npos;
+  if (!pictures && !controls && !paragraphs) return source.bodyChildren;
+  if (paragraphs) xml = withFreshParagraphIds(xml, document);
+  if (pictures) {
+    std::int64_t next = nextDrawingId(document);
+    xml = renumberAttribute(xml, ":docPr", "id", next);
+  }
+  if (controls) {
+    std::int64_t next = nextContentControlId(document);
+    xml = renumberAttribute(xml, "<w:id", "w:val", next);
+  }
   // w:hdr stands above a header's blocks.
-  return reader::readBlockFragment(renumberAttribute(xml, ":docPr", "id", next), document.styles, document.numbering, 1,
-                                   source.relationships);
+  return reader::readBlockFragment(xml, document.styles, document.numbering, 1, source.relationships);
 }
 
 }  // namespace
@@ -355,7 +402,7 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   const NumberedHeader named = numberedHeaderName(document);
   // All of it, tables and controls too, with what its content refers to.
   Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
-  copy.bodyChildren = withFreshDrawingIds(document, *source);
+  copy.bodyChildren = withFreshIds(document, *source);
   copy.relationships = source->relationships;
   recordCopiedChanges(document, copy);
   document.headers.push_back(std::move(copy));

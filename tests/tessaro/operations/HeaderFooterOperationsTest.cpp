@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include <map>
 #include <set>
 #include <string>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/SampleDocuments.h"
@@ -232,6 +234,104 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderListsTheChangesItCopied) {
   const std::string saved = root.input("saved.docx").string();
   DocxWriter::write(document, saved);
   EXPECT_EQ(changesListed(DocxReader::read(saved)), changesListed(document));
+}
+
+// How many times each content-control id (w:id in w:sdtPr) stands in the
+// body and the headers, as they will be written.
+std::map<std::string, int> controlIds(const WordDocument& document) {
+  std::map<std::string, int> seen;
+  const XMLVisitor count = [&](std::string_view xml) {
+    const std::string_view tag = "<w:id w:val=\"";
+    for (std::size_t at = xml.find(tag); at != std::string_view::npos; at = xml.find(tag, at + 1)) {
+      const std::size_t from = at + tag.size();
+      ++seen[std::string(xml.substr(from, xml.find('"', from) - from))];
+    }
+  };
+  visitBlocks(document.body.children.get(), count);
+  for (const Header& header : document.headers) visitBlocks(header.bodyChildren, count);
+  return seen;
+}
+
+// The copy a section is given names its content controls (a title bound to
+// the document's properties, an inline field) by ids of its own: it kept the
+// ids of the header it copied, so the saved package held each control twice
+// (poi__Bug54771a: header1.xml and header2.xml both held 77738743). The
+// header copied from keeps its ids; the new ones are past every id in use.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsControlsIdsOfTheirOwn) {
+  namespace pkg = packagetest;
+  pkg::TemporaryRoot root;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:sdt><w:sdtPr><w:alias w:val=\"Title\"/><w:id w:val=\"77738743\"/><w:text/></w:sdtPr><w:sdtContent>"
+      "<w:p><w:r><w:t>Title</w:t></w:r></w:p></w:sdtContent></w:sdt>"
+      "<w:p><w:sdt><w:sdtPr><w:id w:val=\"5\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>Field</w:t></w:r>"
+      "</w:sdtContent></w:sdt></w:p></w:hdr>";
+  // Two sections showing one header: the first goes on showing it.
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+  pkg::Package package = pkg::Package::minimal(
+      "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr><w:r><w:t>First</w:t></w:r></w:p>"
+      "<w:p><w:sdt><w:sdtPr><w:id w:val=\"3\"/></w:sdtPr><w:sdtContent><w:r><w:t>Body</w:t></w:r></w:sdtContent>"
+      "</w:sdt></w:p><w:sectPr>" + reference + "</w:sectPr>");
+  package.set("word/header1.xml", header)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  EXPECT_EQ(nextContentControlId(document), 77738744);
+
+  ASSERT_EQ(unlinkSectionHeader(document, 1, HeaderFooterType::default_), "header2.xml");
+  ASSERT_EQ(document.headers.size(), 2U);
+  const std::map<std::string, int> expected{{"3", 1}, {"5", 1}, {"77738743", 1}, {"77738744", 1}, {"77738745", 1}};
+  EXPECT_EQ(controlIds(document), expected);
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  EXPECT_EQ(controlIds(DocxReader::read(saved)), expected);
+}
+
+// How many paragraphs of the body and the headers carry each w14:paraId.
+std::map<std::string, int> paragraphIds(const WordDocument& document) {
+  std::map<std::string, int> seen;
+  const XMLVisitor count = [&](std::string_view xml) {
+    const std::string_view name = "w14:paraId=\"";
+    for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
+      const std::size_t from = at + name.size();
+      ++seen[std::string(xml.substr(from, xml.find('"', from) - from))];
+    }
+  };
+  visitBlocks(document.body.children.get(), count);
+  for (const Header& header : document.headers) visitBlocks(header.bodyChildren, count);
+  return seen;
+}
+
+// Its paragraphs, too, take ids of their own: the copy kept the w14:paraId
+// of every paragraph it copied (poi__Bug54771a: 526E97B7 and 77BF1627 in
+// header1.xml and header2.xml), where Word wants one paragraph per id across
+// the package. The header copied from keeps its ids.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsParagraphsIdsOfTheirOwn) {
+  namespace pkg = packagetest;
+  pkg::TemporaryRoot root;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:p w14:paraId=\"526E97B7\" w14:textId=\"77777777\"><w:r><w:t>Title</w:t></w:r></w:p>"
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid><w:tr><w:tc><w:tcPr/>"
+      "<w:p w14:paraId=\"00000010\"><w:r><w:t>Cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>"
+      "<w:p w14:paraId=\"77BF1627\" w14:textId=\"77777777\"/></w:hdr>";
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+  pkg::Package package = pkg::Package::minimal(
+      "<w:p w14:paraId=\"00000001\"><w:pPr><w:sectPr>" + reference +
+      "</w:sectPr></w:pPr><w:r><w:t>First</w:t></w:r></w:p><w:p w14:paraId=\"00000002\"/><w:sectPr>" + reference +
+      "</w:sectPr>");
+  package.set("word/header1.xml", header)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+
+  ASSERT_EQ(unlinkSectionHeader(document, 1, HeaderFooterType::default_), "header2.xml");
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  for (const WordDocument& each : {document, DocxReader::read(saved)}) {
+    const std::map<std::string, int> seen = paragraphIds(each);
+    EXPECT_EQ(seen.size(), 8U);
+    for (const auto& [id, count] : seen) EXPECT_EQ(count, 1) << id;
+    for (const char* kept : {"00000001", "00000002", "526E97B7", "00000010", "77BF1627"}) EXPECT_EQ(seen.count(kept), 1U);
+  }
 }
 
 TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
