@@ -20,13 +20,27 @@ bool holdsEditableText(const Run& run) { return !run.drawing && !run.rawXML; }
 
 // Plain paragraphs are made of text runs alone; everything else keeps its
 // pieces through a splice. A run marked by a tracked change keeps its mark,
-// so a paragraph holding one is never plain.
+// so a paragraph holding one is never plain. Whatever shows content of its
+// own (a link, field, control, smart tag, alternate content) would change
+// place when the runs become one, and so would a bookmark, comment range or
+// permission marker between two runs: it would no longer mark the text it
+// marked. Proofing marks say nothing about the text and may move.
 bool isPlainText(const Paragraph& paragraph) {
+  using Kind = ParagraphChild::Kind;
+  bool runBefore = false;
+  bool markerAfterRun = false;
   for (const auto& child : paragraph.children) {
-    if (child.as<Hyperlink>() || child.as<FieldSimple>()) return false;
     const Run* run = child.asRun();
-    if (run && (!holdsEditableText(*run) || run->rawElements)) return false;
-    if (run && (run->revisionId || run->extras->formatChangeRevisionId)) return false;
+    if (!run) {
+      const Kind kind = child.kind();
+      if (kind == Kind::proofError) continue;
+      if (kind != Kind::bookmarkMarker && kind != Kind::commentMarker && kind != Kind::permissionMarker) return false;
+      markerAfterRun = markerAfterRun || runBefore;
+      continue;
+    }
+    if (markerAfterRun || !holdsEditableText(*run) || run->rawElements) return false;
+    if (run->revisionId || run->extras->formatChangeRevisionId) return false;
+    runBefore = true;
   }
   return true;
 }

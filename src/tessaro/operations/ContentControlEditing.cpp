@@ -608,8 +608,10 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                          {[&](ContentControl& control) {
                             refuseKind(control);
                             // Written inside a paragraph: runs only; a range running on
-                            // out of the old content keeps its half after the text.
+                            // out of the old content keeps its half after the text. The
+                            // controls nested in it are old content too.
                             control.content = run + halvesLeaving(control.content);
+                            control.children.clear();
                             control.sdt.showingPlaceholder = false;
                           },
                           [&](BlockContentControl& block) {
@@ -690,7 +692,9 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
   takingContentAway(document, [&] {
     mutateContentControl(document, id,
                          {[&](ContentControl& control) {
+                            // The controls nested in it are old content too.
                             control.content = runLevel + halvesLeaving(control.content);
+                            control.children.clear();
                             control.sdt.showingPlaceholder = false;
                           },
                           [&](BlockContentControl& block) {

@@ -136,6 +136,11 @@ void setImageStyle(WordDocument& document, const std::string& imageId, std::opti
   }
   Drawing& drawing = editFirstPicture(document, imageId);
   if (hasBorder) drawing.hasBorder = *hasBorder;
+  // An outline the picture was read with is no border of the model's (the
+  // flag reads false): turned off, it goes too.
+  if (hasBorder && !*hasBorder) {
+    std::erase_if(drawing.kept.shapeChildren, [](const RawElement& child) { return child.name == "ln"; });
+  }
   if (borderColor) drawing.borderColor = std::move(*borderColor);
   if (borderWidth) drawing.borderWidth = *borderWidth;
   if (hasShadow) drawing.hasShadow = *hasShadow;

@@ -675,5 +675,33 @@ TEST(ImageToolsCorpusTest, ShadowIsWrittenIntoThePictureAndTakenOff) {
   EXPECT_NE(shapes[1].find(R"(</a:ln><a:effectLst></a:effectLst></pic:spPr>)"), std::string::npos) << shapes[1];
 }
 
+// has_border false takes off the outline a picture of the file was drawn
+// with (it reads as no border of the model's), and leaves the rest of the
+// shape as it was; a border asked for again is the model's own.
+TEST(ImageToolsCorpusTest, BorderTurnedOffTakesTheFilesOutlineAway) {
+  VELNOR_REQUIRE_CORPUS("public");
+  Harness h(PackageIO::library());
+  TempDir dir;
+  const std::string path = dir.file("neptune.docx");
+  fs::copy_file(velnor::testing::corpusFolder("public") / "powertools__Neptune.docx", path);
+  h.ok("open_document", R"({"doc_id":"c","path":)" + quoted(path) + "}");
+  EXPECT_EQ(h.ok("set_image_style", R"({"doc_id":"c","image_id":"rId8","has_border":false})"),
+            "Updated image style for 'rId8': border: false");
+  const std::string saved = dir.file("saved.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + quoted(saved) + "}");
+  auto shapes = shapeProperties(*ziptest::entry(ziptest::entriesOfFile(saved), "word/document.xml"));
+  ASSERT_EQ(shapes.size(), 2U);
+  EXPECT_EQ(shapes[0].find("<a:ln"), std::string::npos) << shapes[0];
+  EXPECT_NE(shapes[0].find("outerShdw"), std::string::npos) << shapes[0];
+  EXPECT_NE(shapes[0].find("<a:scene3d>"), std::string::npos) << shapes[0];
+
+  h.ok("set_image_style", R"({"doc_id":"c","image_id":"rId8","has_border":true,"border_color":"00AA00"})");
+  const std::string again = dir.file("again.docx");
+  h.ok("save_document", R"({"doc_id":"c","path":)" + quoted(again) + "}");
+  shapes = shapeProperties(*ziptest::entry(ziptest::entriesOfFile(again), "word/document.xml"));
+  ASSERT_EQ(shapes.size(), 2U);
+  EXPECT_NE(shapes[0].find(R"(<a:srgbClr val="00AA00"/>)"), std::string::npos) << shapes[0];
+}
+
 }  // namespace image_tools_test
 }  // namespace velnor::server

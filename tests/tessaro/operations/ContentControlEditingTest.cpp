@@ -152,6 +152,27 @@ TEST(ContentControlEditingTest, ContentReplacementKeepsInlineControlsRunLevel) {
   EXPECT_NE(xml.find("<w:sdtContent><w:p><w:r><w:t>block</w:t></w:r></w:p></w:sdtContent>"), std::string::npos);
 }
 
+// The controls nested in an inline control are part of its content: new
+// content or text takes them away, so the control shows only what was given.
+TEST(ContentControlEditingTest, NewContentOfAnInlineControlTakesItsNestedControlsAway) {
+  const std::function<void(WordDocument&)> edits[] = {
+      [](WordDocument& d) { replaceContentControlContent(d, 1, "<w:r><w:t>given</w:t></w:r>"); },
+      [](WordDocument& d) { updateContentControl(d, 1, "given"); },
+  };
+  for (std::size_t k = 0; k < std::size(edits); ++k) {
+    SCOPED_TRACE(k);
+    WordDocument document = sampleDocument();
+    ContentControl nested = controlWithId(5, "<w:r><w:t>inner</w:t></w:r>");
+    document.body.children[0].editParagraph()->children[1].edit<ContentControl>()->children.push_back(nested);
+    ASSERT_NE(bodyXML(document).find(">inner<"), std::string::npos);
+    edits[k](document);
+    EXPECT_TRUE(inlineControl(document).children.empty());
+    const std::string xml = bodyXML(document);
+    EXPECT_EQ(xml.find(">inner<"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("given</w:t>"), std::string::npos) << xml;
+  }
+}
+
 TEST(ContentControlEditingTest, DeletingABlockControlKeepsOrDropsItsParagraphs) {
   for (bool keep : {true, false}) {
     WordDocument document = sampleDocument();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,51 @@ TEST(TextEditsKeepRunContentTest, ManyTrackedMatchesInOneRunKeepTheTabsBetweenTh
   EXPECT_EQ(writtenText(acceptedDocument), accepted + "|");
   rejectAllRevisions(document);
   EXPECT_EQ(writtenText(document), rejected + "|");
+}
+
+// Text put into a paragraph leaves what stands between its runs where it
+// stood: an inline control or smart tag keeps its place in the text, and a
+// bookmark or comment range still marks the text it marked.
+TEST(TextEditsKeepRunContentTest, InsertedTextLeavesWhatStandsBetweenTheRunsInPlace) {
+  const std::string control =
+      "<w:sdt><w:sdtPr><w:id w:val=\"7\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent>"
+      "</w:sdt>";
+  const std::string smartTag = "<w:smartTag w:uri=\"urn:x\" w:element=\"place\"><w:r><w:t>X</w:t></w:r></w:smartTag>";
+  const auto around = [](const std::string& middle) {
+    return "<w:p><w:r><w:t xml:space=\"preserve\">A </w:t></w:r>" + middle +
+           "<w:r><w:t xml:space=\"preserve\"> B</w:t></w:r></w:p>";
+  };
+  struct Marked {
+    const char* name;
+    std::string body;
+    std::optional<std::int64_t> position;
+    const char* text;
+    const char* marker;  // stands between "!A " and " B" as it stood between "A " and " B"
+  };
+  const Marked cases[] = {
+      {"control, at the end", around(control), std::nullopt, "A X B!|", nullptr},
+      {"control, at the start", around(control), 0, "!A X B|", nullptr},
+      {"smart tag, at the end", around(smartTag), std::nullopt, "A X B!|", nullptr},
+      {"bookmark, at the start", around("<w:bookmarkStart w:id=\"1\" w:name=\"b\"/>"), 0, "!A  B|",
+       "<w:bookmarkStart"},
+      {"comment range, at the start", around("<w:commentRangeStart w:id=\"3\"/>"), 0, "!A  B|",
+       "<w:commentRangeStart"},
+  };
+  for (const Marked& c : cases) {
+    SCOPED_TRACE(c.name);
+    operationstest::ReadPackage read(c.body);
+    insertTextInParagraph(read.document, 0, "!", c.position);
+    EXPECT_EQ(writtenText(read.document), c.text);
+    const std::string xml = DocxWriter::documentXML(read.document);
+    if (c.marker) {
+      const std::size_t before = xml.find(">!A <");
+      const std::size_t marker = xml.find(c.marker);
+      const std::size_t after = xml.find("> B<");
+      EXPECT_NE(after, std::string::npos) << xml;
+      EXPECT_LT(before, marker) << xml;
+      EXPECT_LT(marker, after) << xml;
+    }
+  }
 }
 
 }  // namespace text_edits_keep_run_content_test
