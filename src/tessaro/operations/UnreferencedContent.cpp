@@ -209,6 +209,33 @@ void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
 
 }  // namespace
 
+std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks) {
+  References marks;
+  for (const BodyChild& block : blocks) marks.block(block);
+  return std::move(marks.ids[comment]);
+}
+
+void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids) {
+  References taken;
+  for (const std::int64_t id : ids) {
+    if (holds(document.comments->comments, id)) taken.ids[comment].insert(id);
+  }
+  if (taken.noReferences()) return;
+  References standing;
+  for (const BodyChild& block : document.body.children.get()) standing.block(block);
+  const auto inNotes = [&](const auto& notes) {
+    for (const auto& note : notes) {
+      for (const BodyChild& block : note.bodyChildren) standing.block(block);
+    }
+  };
+  inNotes(document.footnotes.notes);
+  inNotes(document.endnotes.notes);
+  taken.dropReferencesOf(standing);
+  for (const std::int64_t id : taken.ids[comment]) {
+    while (holds(document.comments->comments, id)) deleteComment(document, id);
+  }
+}
+
 ReferenceWatch::ReferenceWatch(const WordDocument& document, Ranges ranges) : ranges_(ranges) {
   // Shared with the document until the edit changes it: the blocks it
   // changed are the ones no longer shared.
