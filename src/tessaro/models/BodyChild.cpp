@@ -74,7 +74,25 @@ std::string BlockContentControl::generateXML() const {
   std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";
-  out += contentXML();
+  const std::optional<std::string>& style = control.contentAsRead.placeholderStyle;
+  if (ownContent && style) {
+    // Its paragraphs' runs without the placeholder's style.
+    for (BodyChild inner : children) {
+      const Paragraph* paragraph = inner.asParagraph();
+      const auto styled = [&](const ParagraphChild& child) {
+        const Run* run = child.asRun();
+        return run && run->properties.rStyle && *run->properties.rStyle == *style;
+      };
+      if (paragraph && std::any_of(paragraph->children.begin(), paragraph->children.end(), styled)) {
+        for (ParagraphChild& child : inner.editParagraph()->children) {
+          if (styled(child)) child.editRun()->properties.rStyle = std::nullopt;
+        }
+      }
+      out += xmlForBodyChild(inner);
+    }
+  } else {
+    out += contentXML();
+  }
   out += "</w:sdtContent></w:sdt>";
   return out;
 }

@@ -74,6 +74,9 @@ class BlockWalker {
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
     if (control.sdt.showsContentAsRead()) control.contentAsRead.blocks = BlockContentControl::textsOf(inner);
+    if (control.sdt.showingPlaceholder.value_or(false)) {
+      control.contentAsRead.placeholderStyle = placeholderTextStyle(context_.styles);
+    }
     BlockContentControl block{std::move(control), std::move(inner), {}};
     block.source = part_.sourceText(sdt);
     return BodyChild::contentControl(std::move(block));

@@ -1240,6 +1240,53 @@ TEST(PlaceholderContentControlTest, AControlWhoseTextChangedNoLongerShowsItsPlac
   }
 }
 
+// Word shows placeholder text in the "Placeholder Text" run style, grey: a
+// control whose text a tool changed lost its placeholder flag, but the new
+// text kept the style and stayed grey until retyped. Its runs are saved
+// without that style (found by its name, whatever its id), their other
+// properties kept; a control whose text is as read keeps its runs as read.
+TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyle) {
+  const std::string styles = std::string("<w:styles") + tessaro::packagetest::kWordNamespaces +
+                             R"(><w:style w:type="character" w:styleId="Platzhalter"><w:name w:val="Placeholder Text"/>)"
+                             R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)";
+  const std::string run = R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/><w:b/></w:rPr><w:t>)";
+  const std::string inlineRuns = run + "Enter a name</w:t></w:r>" +
+                                 R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/></w:rPr><w:t> here</w:t></w:r>)";
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" +
+                           control("Name", 1, inlineRuns) + "</w:p>" +
+                           control("Notes", 2, "<w:p>" + run + "Type notes</w:t></w:r></w:p>") + para("Elsewhere");
+  const struct {
+    const char* name;
+    std::pair<const char*, const char*> call;
+    bool nameStyled, notesStyled;  // whether each control's runs keep the style
+  } cases[] = {
+      {"inline, its text replaced", {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, false, true},
+      {"block, its text replaced", {"replace_text", R"("find":"Type notes","replace":"Mine")"}, true, false},
+      {"text beside the controls", {"replace_text", R"("find":"Elsewhere","replace":"Other")"}, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(body).set("word/styles.xml", styles));
+    h.ok(c.call.first, std::string(R"({"doc_id":"d",)") + c.call.second + "}");
+    const std::string xml = h.savedEntry("word/document.xml");
+    const auto content = [&](const std::string& alias) {
+      const std::size_t at = xml.find("<w:alias w:val=\"" + alias + "\"/>");
+      if (at == std::string::npos) return std::string();
+      const std::size_t from = xml.find("<w:sdtContent>", at);
+      return xml.substr(from, xml.find("</w:sdtContent>", from) - from);
+    };
+    for (const auto& [alias, styled] : {std::pair{"Name", c.nameStyled}, std::pair{"Notes", c.notesStyled}}) {
+      const std::string held = content(alias);
+      EXPECT_EQ(held.find("Platzhalter") != std::string::npos, styled) << alias << ": " << held;
+      // The other properties stay; a run left with none has no w:rPr.
+      EXPECT_NE(held.find("<w:b/>"), std::string::npos) << alias << ": " << held;
+      EXPECT_EQ(held.find("<w:rPr></w:rPr>"), std::string::npos) << alias << ": " << held;
+    }
+  }
+}
+
 }  // namespace placeholder
+
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
