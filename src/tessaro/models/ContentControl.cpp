@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SchemaPlace.h"
@@ -227,8 +228,22 @@ ContentControl ContentControl::picture(std::optional<std::string> tag, std::opti
 
 std::string ContentControl::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
+namespace {
+
+// Whether content unlike what was read shows other text: formatting alone
+// leaves what the binding or the placeholder shows. Content with no text to
+// compare (a picture, say) counts as other.
+bool showsOtherText(const std::string& read, const std::string& content) {
+  if (read == content) return false;
+  const std::string before = flatTextOfContentXML(read);
+  return before.empty() || before != (content.starts_with("<w:") ? flatTextOfContentXML(content) : content);
+}
+
+}  // namespace
+
 std::string ContentControl::generateXML() const {
-  const bool ownContent = contentAsRead.runs && *contentAsRead.runs != content && sdt.showsContentAsRead();
+  const bool ownContent =
+      contentAsRead.runs && sdt.showsContentAsRead() && showsOtherText(*contentAsRead.runs, content);
   std::string out = "<w:sdt>" + (ownContent ? sdt.withContentOfItsOwn() : sdt).toSdtPrXML() +
                     endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {

@@ -111,7 +111,9 @@ bool showingAsReadAroundChanges(const NodeList<T>& list, std::size_t opening) {
   if (!closing) return false;
   for (std::size_t i = opening + 1; i < *closing; ++i) {
     const auto* node = std::get_if<Shared<T>>(&list.entries()[i]);
-    if (node && !(*node)->source) return true;
+    if (!node || (*node)->source) continue;
+    const Boxed<std::string>& read = (*node)->textAsRead.text;
+    if (!read || *read != wrappedText(**node)) return true;
   }
   return false;
 }
@@ -132,6 +134,19 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
 }
 
 }  // namespace
+
+std::string wrappedText(const TableCell& cell) {
+  std::string out;
+  cell.appendVisibleText(out);
+  out += '\t';
+  return out;
+}
+
+std::string wrappedText(const TableRow& row) {
+  std::string out;
+  for (const auto& cell : row.cells) out += wrappedText(*cell);
+  return out;
+}
 
 void closeCellWithParagraph(std::vector<BodyChild>& children) {
   if (endsInParagraph(children) == true) return;

@@ -187,7 +187,7 @@ bool wrapsOnlyItems(const XMLPart& part, pugi::xml_node sdt, std::string_view it
 // the control is one wrapsOnlyItems() vouched for.
 template <typename T, typename ReadItem>
 void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view item, NodeList<T>& list,
-                      const ReadItem& read) {
+                      const ReadItem& read, bool showingAsRead = false) {
   const XMLPart::ElementBytes outer = *part.bytesOf(sdt);
   pugi::xml_node content = sdt.child("w:sdtContent");
   const XMLPart::ElementBytes inner = *part.bytesOf(content);
@@ -195,14 +195,21 @@ void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view 
   while (last.type() != pugi::node_element) last = last.previous_sibling();
   const std::size_t lastEnd = part.bytesOf(last)->end;
   const std::string& bytes = part.bytes();
-  list.keep({std::string(kControlOpeningName), bytes.substr(outer.begin, inner.startTagEnd - outer.begin)});
+  const std::string_view opening = std::string_view(bytes).substr(outer.begin, inner.startTagEnd - outer.begin);
+  list.keep({std::string(kControlOpeningName), std::string(opening)});
+  // What such a control wraps remembers what it showed, so that formatting
+  // it keeps the binding or the flag.
+  showingAsRead = showingAsRead || opening.find("dataBinding") != std::string_view::npos ||
+                  opening.find("showingPlcHdr") != std::string_view::npos;
   for (pugi::xml_node child : content.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
     if (name == item) {
-      list.push_back(read(child));
+      T node = read(child);
+      if (showingAsRead) node.textAsRead.text = wrappedText(node);
+      list.push_back(Shared<T>(std::move(node)));
     } else if (name == "w:sdt") {
-      readWrappedItems(part, child, item, list, read);
+      readWrappedItems(part, child, item, list, read, showingAsRead);
     } else {
       list.keep(rawOf(part, child));
     }
@@ -223,7 +230,7 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
       row.cells.push_back(parseTableCell(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tc", 1)) {
       readWrappedItems(part, child, "w:tc", row.cells,
-                       [&](pugi::xml_node tc) { return Shared<TableCell>(parseTableCell(part, tc, context, depth)); });
+                       [&](pugi::xml_node tc) { return parseTableCell(part, tc, context, depth); });
     } else {
       row.cells.keep(rawOf(part, child));
     }
@@ -288,7 +295,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.rows.push_back(parseRow(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tr", 1)) {
       readWrappedItems(part, child, "w:tr", table.rows,
-                       [&](pugi::xml_node tr) { return Shared<TableRow>(parseRow(part, tr, context, depth)); });
+                       [&](pugi::xml_node tr) { return parseRow(part, tr, context, depth); });
     } else {
       table.rows.keep(rawOf(part, child));
     }

@@ -1135,6 +1135,16 @@ TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) 
        kBlockProperties, kCellProperties},
       {"block, made bold under tracking", true, {{"format_text", R"("paragraph_index":1,"bold":true)"}},
        "Old author", kInlineProperties, kBlockProperties, kCellProperties},
+      // The tool drops the placeholder flag of what it fills; the text is the same, so the binding stays.
+      {"inline, its run made bold", false,
+       {{"replace_content_control_content", R"("id":1,"content_xml":"<w:r><w:rPr><w:b/></w:rPr><w:t>Old title</w:t></w:r>")"}},
+       "Old title", std::string(kInlineProperties).erase(kInlineProperties.find("<w:showingPlcHdr/>"), 18),
+       kBlockProperties, kCellProperties},
+      {"cell, aligned", false,
+       {{"set_cell_vertical_alignment", R"("table_index":0,"row":0,"col":0,"alignment":"center")"}}, "Old subject",
+       kInlineProperties, kBlockProperties, kCellProperties},
+      {"every run given a language", false, {{"set_language", R"("language":"de-DE")"}}, "Old subject",
+       kInlineProperties, kBlockProperties, kCellProperties},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1222,6 +1232,16 @@ TEST(PlaceholderContentControlTest, AControlWhoseTextChangedNoLongerShowsItsPlac
        {name, notes, row, cellAsRead}},
       {"text beside the inline control", false, {"replace_text", R"("find":"Lead","replace":"First")"}, "First",
        {name, notes, row, cellAsRead}},
+      // Formatting leaves the placeholder text: the flag stays.
+      {"row, its height set", false, {"set_row_height", R"("table_index":0,"row_index":0,"height":500)"}, "Row one",
+       {name, notes, row, cellAsRead}},
+      {"cell, aligned", false,
+       {"set_cell_vertical_alignment", R"("table_index":0,"row":1,"col":0,"alignment":"center")"}, "Cell one",
+       {name, notes, row, cellAsRead}},
+      // The block control's paragraphs given the language too: written anew, with the flag.
+      {"every run given a language", false, {"set_language", R"("language":"de-DE")"}, "Cell one",
+       {name, written("Notes", 2).replace(written("Notes", 2).find("<w:text/>"), 0, "<w:showingPlcHdr/>"), row,
+        cellAsRead}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
