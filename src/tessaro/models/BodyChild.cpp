@@ -78,16 +78,7 @@ std::string BlockContentControl::generateXML() const {
   if (ownContent && style) {
     // Its paragraphs' runs without the placeholder's style.
     for (BodyChild inner : children) {
-      const Paragraph* paragraph = inner.asParagraph();
-      const auto styled = [&](const ParagraphChild& child) {
-        const Run* run = child.asRun();
-        return run && run->properties.rStyle && *run->properties.rStyle == *style;
-      };
-      if (paragraph && std::any_of(paragraph->children.begin(), paragraph->children.end(), styled)) {
-        for (ParagraphChild& child : inner.editParagraph()->children) {
-          if (styled(child)) child.editRun()->properties.rStyle = std::nullopt;
-        }
-      }
+      takeRunStyleOff(inner, *style);
       out += xmlForBodyChild(inner);
     }
   } else {
@@ -119,6 +110,19 @@ bool BodyChild::sameNode(const BodyChild& other) const noexcept {
         }
       },
       value);
+}
+
+bool takeRunStyleOff(BodyChild& child, const std::string& style) {
+  const Paragraph* paragraph = child.asParagraph();
+  const auto styled = [&](const ParagraphChild& part) {
+    const Run* run = part.asRun();
+    return run && run->properties.rStyle && *run->properties.rStyle == style;
+  };
+  if (!paragraph || std::none_of(paragraph->children.begin(), paragraph->children.end(), styled)) return false;
+  for (ParagraphChild& part : child.editParagraph()->children) {
+    if (styled(part)) part.editRun()->properties.rStyle = std::nullopt;
+  }
+  return true;
 }
 
 std::string xmlForBodyChild(const BodyChild& child) {

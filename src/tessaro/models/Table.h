@@ -268,6 +268,9 @@ void closeCellWithParagraph(std::vector<BodyChild>& children);
 // content: equal whatever it holds.
 struct TextAsRead {
   Boxed<std::string> text{};
+  // The run style of the placeholder text (its id) when the control shows
+  // its placeholder: text of its own does not keep it.
+  Boxed<std::string> placeholderStyle{};
 
   friend bool operator==(const TextAsRead&, const TextAsRead&) noexcept { return true; }
 };

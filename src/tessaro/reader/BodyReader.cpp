@@ -187,7 +187,8 @@ bool wrapsOnlyItems(const XMLPart& part, pugi::xml_node sdt, std::string_view it
 // the control is one wrapsOnlyItems() vouched for.
 template <typename T, typename ReadItem>
 void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view item, NodeList<T>& list,
-                      const ReadItem& read, bool showingAsRead = false) {
+                      const ReadItem& read, const BlockReadContext& context, bool showingAsRead = false,
+                      const std::optional<std::string>& outerStyle = std::nullopt) {
   const XMLPart::ElementBytes outer = *part.bytesOf(sdt);
   pugi::xml_node content = sdt.child("w:sdtContent");
   const XMLPart::ElementBytes inner = *part.bytesOf(content);
@@ -199,17 +200,19 @@ void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view 
   list.keep({std::string(kControlOpeningName), std::string(opening)});
   // What such a control wraps remembers what it showed, so that formatting
   // it keeps the binding or the flag.
-  showingAsRead = showingAsRead || opening.find("dataBinding") != std::string_view::npos ||
-                  opening.find("showingPlcHdr") != std::string_view::npos;
+  const bool placeholder = opening.find("showingPlcHdr") != std::string_view::npos;
+  showingAsRead = showingAsRead || placeholder || opening.find("dataBinding") != std::string_view::npos;
+  const std::optional<std::string> style = placeholder ? placeholderTextStyle(context.styles) : outerStyle;
   for (pugi::xml_node child : content.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
     if (name == item) {
       T node = read(child);
       if (showingAsRead) node.textAsRead.text = wrappedText(node);
+      if (style) node.textAsRead.placeholderStyle = *style;
       list.push_back(Shared<T>(std::move(node)));
     } else if (name == "w:sdt") {
-      readWrappedItems(part, child, item, list, read, showingAsRead);
+      readWrappedItems(part, child, item, list, read, context, showingAsRead, style);
     } else {
       list.keep(rawOf(part, child));
     }
@@ -230,7 +233,7 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
       row.cells.push_back(parseTableCell(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tc", 1)) {
       readWrappedItems(part, child, "w:tc", row.cells,
-                       [&](pugi::xml_node tc) { return parseTableCell(part, tc, context, depth); });
+                       [&](pugi::xml_node tc) { return parseTableCell(part, tc, context, depth); }, context);
     } else {
       row.cells.keep(rawOf(part, child));
     }
@@ -295,7 +298,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.rows.push_back(parseRow(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tr", 1)) {
       readWrappedItems(part, child, "w:tr", table.rows,
-                       [&](pugi::xml_node tr) { return parseRow(part, tr, context, depth); });
+                       [&](pugi::xml_node tr) { return parseRow(part, tr, context, depth); }, context);
     } else {
       table.rows.keep(rawOf(part, child));
     }

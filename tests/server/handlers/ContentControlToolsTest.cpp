@@ -1274,15 +1274,19 @@ TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyle) {
                                  R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/></w:rPr><w:t> here</w:t></w:r>)";
   const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" +
                            control("Name", 1, inlineRuns) + "</w:p>" +
-                           control("Notes", 2, "<w:p>" + run + "Type notes</w:t></w:r></w:p>") + para("Elsewhere");
+                           control("Notes", 2, "<w:p>" + run + "Type notes</w:t></w:r></w:p>") +
+                           R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid><w:tr>)" +
+                           control("Cell", 4, "<w:tc><w:p>" + run + "Cell text</w:t></w:r></w:p></w:tc>") +
+                           cell("Plain") + "</w:tr></w:tbl>" + para("Elsewhere");
   const struct {
     const char* name;
     std::pair<const char*, const char*> call;
-    bool nameStyled, notesStyled;  // whether each control's runs keep the style
+    bool nameStyled, notesStyled, cellStyled;  // whether each control's runs keep the style
   } cases[] = {
-      {"inline, its text replaced", {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, false, true},
-      {"block, its text replaced", {"replace_text", R"("find":"Type notes","replace":"Mine")"}, true, false},
-      {"text beside the controls", {"replace_text", R"("find":"Elsewhere","replace":"Other")"}, true, true},
+      {"inline, its text replaced", {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, false, true, true},
+      {"block, its text replaced", {"replace_text", R"("find":"Type notes","replace":"Mine")"}, true, false, true},
+      {"cell, its text replaced", {"replace_text", R"("find":"Cell text","replace":"Mine")"}, true, true, false},
+      {"text beside the controls", {"replace_text", R"("find":"Elsewhere","replace":"Other")"}, true, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1296,7 +1300,8 @@ TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyle) {
       const std::size_t from = xml.find("<w:sdtContent>", at);
       return xml.substr(from, xml.find("</w:sdtContent>", from) - from);
     };
-    for (const auto& [alias, styled] : {std::pair{"Name", c.nameStyled}, std::pair{"Notes", c.notesStyled}}) {
+    for (const auto& [alias, styled] :
+         {std::pair{"Name", c.nameStyled}, std::pair{"Notes", c.notesStyled}, std::pair{"Cell", c.cellStyled}}) {
       const std::string held = content(alias);
       EXPECT_EQ(held.find("Platzhalter") != std::string::npos, styled) << alias << ": " << held;
       // The other properties stay; a run left with none has no w:rPr.
