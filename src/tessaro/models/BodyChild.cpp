@@ -74,7 +74,16 @@ std::string BlockContentControl::generateXML() const {
   std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
   out += "<w:sdtContent>";
-  out += contentXML();
+  const std::optional<std::string>& style = control.contentAsRead.placeholderStyle;
+  if (ownContent && style) {
+    // Its paragraphs' runs without the placeholder's style.
+    for (BodyChild inner : children) {
+      takeRunStyleOff(inner, *style);
+      out += xmlForBodyChild(inner);
+    }
+  } else {
+    out += contentXML();
+  }
   out += "</w:sdtContent></w:sdt>";
   return out;
 }
@@ -101,6 +110,19 @@ bool BodyChild::sameNode(const BodyChild& other) const noexcept {
         }
       },
       value);
+}
+
+bool takeRunStyleOff(BodyChild& child, const std::string& style) {
+  const Paragraph* paragraph = child.asParagraph();
+  const auto styled = [&](const ParagraphChild& part) {
+    const Run* run = part.asRun();
+    return run && run->properties.rStyle && *run->properties.rStyle == style;
+  };
+  if (!paragraph || std::none_of(paragraph->children.begin(), paragraph->children.end(), styled)) return false;
+  for (ParagraphChild& part : child.editParagraph()->children) {
+    if (styled(part)) part.editRun()->properties.rStyle = std::nullopt;
+  }
+  return true;
 }
 
 std::string xmlForBodyChild(const BodyChild& child) {

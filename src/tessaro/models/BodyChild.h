@@ -127,6 +127,11 @@ struct Body {
 // children's XML; a bookmark marker with its name; a raw block as kept.
 std::string xmlForBodyChild(const BodyChild& child);
 
+// Takes the run style `style` off the runs of a paragraph (the placeholder
+// style of a control whose text is its own); false, changing nothing, when
+// the child is no paragraph or none of its runs carries it.
+bool takeRunStyleOff(BodyChild& child, const std::string& style);
+
 // The XML xmlForBodyChild would give, when the child is written as read:
 // a view of its kept source, valid while the child lives. Nothing when the
 // child is written from the model (or its write would fail).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SchemaPlace.h"
@@ -165,6 +166,32 @@ std::string openingWithContentOfItsOwn(std::string_view opening) {
   return out;
 }
 
+std::string withoutRunStyle(std::string_view runs, std::string_view style) {
+  const std::string properties = "<w:rPr><w:rStyle w:val=\"" + std::string(style) + "\"/>";
+  constexpr std::string_view kClose = "</w:rPr>";
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t found = runs.find(properties); found != std::string_view::npos;
+       found = runs.find(properties, found + properties.size())) {
+    // A run's own properties, right after its start tag (the style first
+    // in them), not those of a change or of a control's properties.
+    const std::size_t tag = found == 0 ? std::string_view::npos : runs.rfind('<', found - 1);
+    if (tag == std::string_view::npos) continue;
+    const std::string_view start = runs.substr(tag, found - tag);
+    if (start != "<w:r>" && !(start.starts_with("<w:r ") && start.ends_with(">") && !start.ends_with("/>"))) continue;
+    out.append(runs.substr(at, found - at));
+    std::size_t after = found + properties.size();
+    if (runs.substr(after).starts_with(kClose)) {
+      after += kClose.size();
+    } else {
+      out += "<w:rPr>";
+    }
+    at = after;
+  }
+  out.append(runs.substr(at));
+  return out;
+}
+
 namespace {
 
 ContentControl makeControl(SDTType type, std::optional<std::string> tag, std::optional<std::string> alias,
@@ -201,12 +228,27 @@ ContentControl ContentControl::picture(std::optional<std::string> tag, std::opti
 
 std::string ContentControl::toXML() const { return source ? std::string(source.text()) : generateXML(); }
 
+namespace {
+
+// Whether content unlike what was read shows other text: formatting alone
+// leaves what the binding or the placeholder shows. Content with no text to
+// compare (a picture, say) counts as other.
+bool showsOtherText(const std::string& read, const std::string& content) {
+  if (read == content) return false;
+  const std::string before = flatTextOfContentXML(read);
+  return before.empty() || before != (content.starts_with("<w:") ? flatTextOfContentXML(content) : content);
+}
+
+}  // namespace
+
 std::string ContentControl::generateXML() const {
-  const bool ownContent = contentAsRead.runs && *contentAsRead.runs != content && sdt.showsContentAsRead();
+  const bool ownContent =
+      contentAsRead.runs && sdt.showsContentAsRead() && showsOtherText(*contentAsRead.runs, content);
   std::string out = "<w:sdt>" + (ownContent ? sdt.withContentOfItsOwn() : sdt).toSdtPrXML() +
                     endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {
-    out += content;
+    out += ownContent && contentAsRead.placeholderStyle ? withoutRunStyle(content, *contentAsRead.placeholderStyle)
+                                                        : content;
   } else if (!content.empty()) {
     out += textRun(content);
   } else if (children.empty()) {

@@ -81,6 +81,10 @@ struct StructuredDocumentTag {
 struct ContentAsRead {
   std::optional<std::string> runs{};
   std::optional<std::vector<std::string>> blocks{};
+  // The run style of the placeholder text ("Placeholder Text", by its id)
+  // of a control showing it: text of its own does not keep it, or Word
+  // shows it grey as the placeholder still.
+  std::optional<std::string> placeholderStyle{};
 
   friend bool operator==(const ContentAsRead&, const ContentAsRead&) noexcept { return true; }
 };
@@ -89,6 +93,10 @@ struct ContentAsRead {
 // with its w:dataBinding and w:showingPlcHdr left out: the properties of a
 // control kept as its halves whose content changed.
 std::string openingWithContentOfItsOwn(std::string_view opening);
+
+// Run-level XML with the runs' style `style` taken off their properties
+// (the runs' other properties kept; properties left empty go).
+std::string withoutRunStyle(std::string_view runs, std::string_view style);
 
 // A content control held by a paragraph: an inline w:sdt whose content is
 // run-level. (A block control keeps its properties here too, but the package

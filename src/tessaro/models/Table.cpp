@@ -111,20 +111,53 @@ bool showingAsReadAroundChanges(const NodeList<T>& list, std::size_t opening) {
   if (!closing) return false;
   for (std::size_t i = opening + 1; i < *closing; ++i) {
     const auto* node = std::get_if<Shared<T>>(&list.entries()[i]);
-    if (node && !(*node)->source) return true;
+    if (!node || (*node)->source) continue;
+    const Boxed<std::string>& read = (*node)->textAsRead.text;
+    if (!read || *read != wrappedText(**node)) return true;
   }
   return false;
+}
+
+// The cell or row without the placeholder's run style in its paragraphs'
+// runs: false, changing nothing, when none carries it.
+bool takeRunStyleOff(TableCell& cell, const std::string& style) {
+  bool taken = false;
+  for (BodyChild& child : cell.children) taken = takeRunStyleOff(child, style) || taken;
+  if (taken) cell.source = {};
+  return taken;
+}
+bool takeRunStyleOff(TableRow& row, const std::string& style) {
+  bool taken = false;
+  for (Shared<TableCell>& cell : row.cells) {
+    TableCell copy = *cell;
+    if (takeRunStyleOff(copy, style)) {
+      cell = Shared<TableCell>(std::move(copy));
+      taken = true;
+    }
+  }
+  if (taken) row.source = {};
+  return taken;
 }
 
 template <typename T>
 void appendChildren(std::string& out, const NodeList<T>& list) {
   const auto& entries = list.entries();
+  // Up to this entry (the closing of a control whose content is its own) the
+  // nodes are that content; 0 outside any.
+  std::size_t ownUntil = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (const auto* node = std::get_if<Shared<T>>(&entries[i])) {
-      out += (*node)->toXML();
+      const Boxed<std::string>& style = (*node)->textAsRead.placeholderStyle;
+      T copy;
+      if (i < ownUntil && style && takeRunStyleOff(copy = **node, *style)) {
+        out += copy.toXML();
+      } else {
+        out += (*node)->toXML();
+      }
     } else if (const RawElement* kept = NodeList<T>::keptOf(entries[i]);
                isControlOpening(*kept) && showingAsReadAroundChanges(list, i)) {
       out += openingWithContentOfItsOwn(kept->xml);
+      if (i >= ownUntil) ownUntil = list.closingOf(i).value_or(entries.size());
     } else {
       out += kept->xml;
     }
@@ -132,6 +165,19 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
 }
 
 }  // namespace
+
+std::string wrappedText(const TableCell& cell) {
+  std::string out;
+  cell.appendVisibleText(out);
+  out += '\t';
+  return out;
+}
+
+std::string wrappedText(const TableRow& row) {
+  std::string out;
+  for (const auto& cell : row.cells) out += wrappedText(*cell);
+  return out;
+}
 
 void closeCellWithParagraph(std::vector<BodyChild>& children) {
   if (endsInParagraph(children) == true) return;

@@ -262,6 +262,19 @@ std::optional<bool> endsInParagraph(const std::vector<BodyChild>& children);
 // of the saved cell gives.
 void closeCellWithParagraph(std::vector<BodyChild>& children);
 
+// What a row or cell wrapped by a control that shows its content as read
+// (bound, or showing its placeholder) showed when read: a change that leaves
+// it (formatting alone) keeps the control's binding or flag. Provenance, not
+// content: equal whatever it holds.
+struct TextAsRead {
+  Boxed<std::string> text{};
+  // The run style of the placeholder text (its id) when the control shows
+  // its placeholder: text of its own does not keep it.
+  Boxed<std::string> placeholderStyle{};
+
+  friend bool operator==(const TextAsRead&, const TextAsRead&) noexcept { return true; }
+};
+
 struct TableCell {
   TableCellProperties properties{};
   std::vector<BodyChild> children;  // no initializer: BodyChild is incomplete here
@@ -270,6 +283,7 @@ struct TableCell {
   RareFields<KeptAttributes> rawAttributes{};
   // The cell as read, written back while the model still writes the same.
   SourceText source{};
+  TextAsRead textAsRead{};
 
   // One empty paragraph, default properties.
   TableCell();
@@ -304,6 +318,7 @@ struct TableRow {
   // The row's w:tblPrEx as read, written before w:trPr.
   Boxed<std::string> propertyExceptionsXML{};
   SourceText source{};
+  TextAsRead textAsRead{};
 
   TableRow() = default;
   TableRow(std::vector<Shared<TableCell>> cells, TableRowProperties properties)
@@ -314,6 +329,11 @@ struct TableRow {
 
   friend bool operator==(const TableRow&, const TableRow&) = default;
 };
+
+// The text a row or cell shows, as TextAsRead holds it: the cells' visible
+// texts, each closed by a tab.
+std::string wrappedText(const TableCell& cell);
+std::string wrappedText(const TableRow& row);
 
 // The grid columns a row leaves out before its first cell (w:gridBefore as
 // read), 0 when it leaves none.

@@ -11,6 +11,7 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/RunRemoval.h"
 #include "tessaro/operations/StyleOperations.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/reader/DocumentPasses.h"
 
 namespace tessaro {
@@ -160,6 +161,8 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
     throw Kind == NoteKind::footnote ? NoteError::footnoteNotFound(id) : NoteError::endnoteNotFound(id);
   }
   const NoteNames& names = namesOf<Kind>();
+  // A comment anchored in the note is shown nowhere once the note is gone.
+  const std::set<std::int64_t> anchored = commentsMarkedIn(found->bodyChildren);
   std::set<std::int64_t> dropped;
   removeRunElementsWhere(
       document.body, [&](const RawElement& element) { return isReferenceTo(element, names, id); }, &dropped);
@@ -167,6 +170,7 @@ void deleteNote(WordDocument& document, NotesCollection<Kind>& notes, std::int64
   notes.notes.erase(static_cast<std::size_t>(found - notes.notes.begin()));
   forgetNoteRevisions<Kind>(document, id);
   markNoteParts(document, names, !notes.holdsPart());
+  dropCommentsMarkedNowhere(document, anchored);
 }
 
 template <NoteKind Kind>
@@ -214,11 +218,14 @@ bool replaceContent(WordDocument& document, NotesCollection<Kind>& notes, std::i
   if (!at) return false;
   Note& note = notes.notes[*at];
   const bool madeHere = note.bodyChildren.empty();
+  // The comments anchored in the text replaced go with it.
+  const std::set<std::int64_t> anchored = commentsMarkedIn(note.bodyChildren);
   note.setParagraphs({noteTextParagraph(note, namesOf<Kind>(), text)});
   if (madeHere) ensureNoteStyles(document, namesOf<Kind>());
   note.text = std::move(text);
   forgetNoteRevisions<Kind>(document, id);
   document.markPartDirty(namesOf<Kind>().partPath);
+  dropCommentsMarkedNowhere(document, anchored);
   return true;
 }
 

@@ -165,10 +165,37 @@ Run referenceMark(std::int64_t id) {
   return mark;
 }
 
+// The last paragraph of a table's last cell or of a control's content (the
+// text right before what follows the block), on the path down to it edited;
+// null, changing nothing, when it ends in none.
+Paragraph* lastParagraphOf(BodyChild& block) {
+  const auto endsInParagraph = [](const auto& self, const BodyChild& child) -> bool {
+    if (child.asParagraph()) return true;
+    if (const Table* table = child.asTable()) {
+      if (table->rows.empty() || table->rows.back()->cells.empty()) return false;
+      const auto& children = table->rows.back()->cells.back()->children;
+      return !children.empty() && self(self, children.back());
+    }
+    if (const BlockContentControl* control = child.asContentControl()) {
+      return !control->children.empty() && self(self, control->children.back());
+    }
+    return false;
+  };
+  if (!endsInParagraph(endsInParagraph, block)) return nullptr;
+  if (block.asParagraph()) return block.editParagraph();
+  if (block.asTable()) {
+    Table& table = *block.editTable();
+    return lastParagraphOf(table.rows.back().edit().cells.back().edit().children.back());
+  }
+  return lastParagraphOf(block.editContentControl()->children.back());
+}
+
 // Puts a reference mark right after the range end of each comment of `ids`,
 // as Word keeps the mark of a comment whose range an edit shrank or gave new
-// text: after the end in its paragraph, or at the end of the paragraph
-// before an end that stands between the blocks of the body.
+// text: after the end in its paragraph. An end that stands between the
+// blocks of the body gets it at the end of the paragraph before, else at the
+// start of the paragraph after, else at the end of the table or control
+// before (its last paragraph).
 void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
   const auto visit = [&](BodyChild& child, bool) {
     const std::vector<ParagraphChild>& read = child.asParagraph()->children;
@@ -187,27 +214,80 @@ void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
   };
   const std::vector<BodyChild>& blocks = document.body.children.get();
   std::vector<std::pair<std::size_t, BodyChild>> changed;
-  for (std::size_t i = 0; i < blocks.size() && !ids.empty(); ++i) {
+  // The block at `at` as it stands after any edit of it here, to be edited further.
+  const auto editable = [&](std::size_t at) -> BodyChild& {
+    if (changed.empty() || changed.back().first != at) changed.emplace_back(at, blocks[at]);
+    return changed.back().second;
+  };
+  // Marks for the start of the paragraph after, in the order of their ends.
+  std::vector<std::int64_t> opening;
+  for (std::size_t i = 0; i < blocks.size() && (!ids.empty() || !opening.empty()); ++i) {
     const RawElement* raw = blocks[i].asRawBlockElement();
     if (raw && raw->name == "commentRangeEnd") {
       const auto id = rawAttributeValueOf(raw->xml, "w:commentRangeEnd", "w:id");
       const auto number = id ? parseInt64(*id) : std::nullopt;
-      // The paragraph before, as it stands after any edit of it here.
-      if (number && i > 0 && blocks[i - 1].asParagraph() && ids.erase(*number) > 0) {
+      if (!number || !ids.contains(*number)) continue;
+      const bool after = i + 1 < blocks.size() && blocks[i + 1].asParagraph();
+      if (i > 0 && blocks[i - 1].asParagraph()) {
+        editable(i - 1).editParagraph()->children.push_back(referenceMark(*number));
+      } else if (after) {
+        opening.push_back(*number);
+      } else if (i > 0) {
         BodyChild before = changed.empty() || changed.back().first != i - 1 ? blocks[i - 1] : changed.back().second;
-        before.editParagraph()->children.push_back(referenceMark(*number));
-        if (!changed.empty() && changed.back().first == i - 1) changed.pop_back();
-        changed.emplace_back(i - 1, std::move(before));
+        Paragraph* last = lastParagraphOf(before);
+        if (!last) continue;
+        last->children.push_back(referenceMark(*number));
+        editable(i - 1) = std::move(before);
+      } else {
+        continue;
       }
+      ids.erase(*number);
       continue;
     }
     BodyChild copy = blocks[i];
-    if (walkBlockChildForEdit(copy, true, visit)) changed.emplace_back(i, std::move(copy));
+    const bool edited = walkBlockChildForEdit(copy, true, visit);
+    if (!opening.empty() && copy.asParagraph()) {
+      std::vector<ParagraphChild>& children = copy.editParagraph()->children;
+      for (auto mark = opening.rbegin(); mark != opening.rend(); ++mark) {
+        children.insert(children.begin(), referenceMark(*mark));
+      }
+      opening.clear();
+    } else if (!edited) {
+      continue;
+    }
+    changed.emplace_back(i, std::move(copy));
   }
   for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
 }
 
 }  // namespace
+
+std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks) {
+  References marks;
+  for (const BodyChild& block : blocks) marks.block(block);
+  return std::move(marks.ids[comment]);
+}
+
+void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids) {
+  References taken;
+  for (const std::int64_t id : ids) {
+    if (holds(document.comments->comments, id)) taken.ids[comment].insert(id);
+  }
+  if (taken.noReferences()) return;
+  References standing;
+  for (const BodyChild& block : document.body.children.get()) standing.block(block);
+  const auto inNotes = [&](const auto& notes) {
+    for (const auto& note : notes) {
+      for (const BodyChild& block : note.bodyChildren) standing.block(block);
+    }
+  };
+  inNotes(document.footnotes.notes);
+  inNotes(document.endnotes.notes);
+  taken.dropReferencesOf(standing);
+  for (const std::int64_t id : taken.ids[comment]) {
+    while (holds(document.comments->comments, id)) deleteComment(document, id);
+  }
+}
 
 ReferenceWatch::ReferenceWatch(const WordDocument& document, Ranges ranges) : ranges_(ranges) {
   // Shared with the document until the edit changes it: the blocks it

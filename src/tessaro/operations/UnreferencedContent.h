@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <type_traits>
+#include <vector>
 #include <utility>
 
 #include "tessaro/models/BodyChild.h"
@@ -37,6 +40,14 @@ class ReferenceWatch {
   std::optional<BlockList> before_;
   Ranges ranges_;
 };
+
+// The comments whose reference marks `blocks` hold (a note's content).
+std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks);
+
+// Removes the comments of `ids` (with their replies and marks) whose
+// reference mark stands nowhere in the body or the notes any more: those
+// anchored in a note that went.
+void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids);
 
 // Runs `edit`, then drops the comments and notes it left without a reference
 // mark. What `edit` answers is answered; when it throws, nothing more is done.

@@ -75,6 +75,9 @@ class BlockWalker {
     std::vector<BodyChild> inner;
     if (pugi::xml_node content = sdt.child("w:sdtContent")) inner = walk(content, false);
     if (control.sdt.showsContentAsRead()) control.contentAsRead.blocks = BlockContentControl::textsOf(inner);
+    if (control.sdt.showingPlaceholder.value_or(false)) {
+      control.contentAsRead.placeholderStyle = placeholderTextStyle(context_.styles);
+    }
     BlockContentControl block{std::move(control), std::move(inner), {}};
     block.source = part_.sourceText(sdt);
     return BodyChild::contentControl(std::move(block));
@@ -185,7 +188,8 @@ bool wrapsOnlyItems(const XMLPart& part, pugi::xml_node sdt, std::string_view it
 // the control is one wrapsOnlyItems() vouched for.
 template <typename T, typename ReadItem>
 void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view item, NodeList<T>& list,
-                      const ReadItem& read) {
+                      const ReadItem& read, const BlockReadContext& context, bool showingAsRead = false,
+                      const std::optional<std::string>& outerStyle = std::nullopt) {
   const XMLPart::ElementBytes outer = *part.bytesOf(sdt);
   pugi::xml_node content = sdt.child("w:sdtContent");
   const XMLPart::ElementBytes inner = *part.bytesOf(content);
@@ -193,14 +197,23 @@ void readWrappedItems(const XMLPart& part, pugi::xml_node sdt, std::string_view 
   while (last.type() != pugi::node_element) last = last.previous_sibling();
   const std::size_t lastEnd = part.bytesOf(last)->end;
   const std::string& bytes = part.bytes();
-  list.keep({std::string(kControlOpeningName), bytes.substr(outer.begin, inner.startTagEnd - outer.begin)});
+  const std::string_view opening = std::string_view(bytes).substr(outer.begin, inner.startTagEnd - outer.begin);
+  list.keep({std::string(kControlOpeningName), std::string(opening)});
+  // What such a control wraps remembers what it showed, so that formatting
+  // it keeps the binding or the flag.
+  const bool placeholder = opening.find("showingPlcHdr") != std::string_view::npos;
+  showingAsRead = showingAsRead || placeholder || opening.find("dataBinding") != std::string_view::npos;
+  const std::optional<std::string> style = placeholder ? placeholderTextStyle(context.styles) : outerStyle;
   for (pugi::xml_node child : content.children()) {
     if (child.type() != pugi::node_element) continue;
     const std::string_view name = child.name();
     if (name == item) {
-      list.push_back(read(child));
+      T node = read(child);
+      if (showingAsRead) node.textAsRead.text = wrappedText(node);
+      if (style) node.textAsRead.placeholderStyle = *style;
+      list.push_back(Shared<T>(std::move(node)));
     } else if (name == "w:sdt") {
-      readWrappedItems(part, child, item, list, read);
+      readWrappedItems(part, child, item, list, read, context, showingAsRead, style);
     } else {
       list.keep(rawOf(part, child));
     }
@@ -221,7 +234,7 @@ TableRow parseRow(const XMLPart& part, pugi::xml_node tr, const BlockReadContext
       row.cells.push_back(parseTableCell(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tc", 1)) {
       readWrappedItems(part, child, "w:tc", row.cells,
-                       [&](pugi::xml_node tc) { return Shared<TableCell>(parseTableCell(part, tc, context, depth)); });
+                       [&](pugi::xml_node tc) { return parseTableCell(part, tc, context, depth); }, context);
     } else {
       row.cells.keep(rawOf(part, child));
     }
@@ -286,7 +299,7 @@ Table parseTable(const XMLPart& part, pugi::xml_node tbl, const BlockReadContext
       table.rows.push_back(parseRow(part, child, context, depth));
     } else if (std::string_view(child.name()) == "w:sdt" && wrapsOnlyItems(part, child, "w:tr", 1)) {
       readWrappedItems(part, child, "w:tr", table.rows,
-                       [&](pugi::xml_node tr) { return Shared<TableRow>(parseRow(part, tr, context, depth)); });
+                       [&](pugi::xml_node tr) { return parseRow(part, tr, context, depth); }, context);
     } else {
       table.rows.keep(rawOf(part, child));
     }

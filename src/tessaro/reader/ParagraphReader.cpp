@@ -199,7 +199,11 @@ class ParagraphParser {
       children.emplace_back(std::move(marker));
     } else if (local == "sdt") {
       if (!contentOpensAsModelled(child)) return keepRaw(child);
-      children.emplace_back(parseSDT(part_, child, std::nullopt));
+      ContentControl control = parseSDT(part_, child, std::nullopt);
+      if (control.contentAsRead.runs && control.sdt.showingPlaceholder.value_or(false)) {
+        control.contentAsRead.placeholderStyle = placeholderTextStyle(context_.styles);
+      }
+      children.emplace_back(std::move(control));
     } else if (local == "hyperlink") {
       children.emplace_back(parseHyperlink(part_, child, relationships, n, context_.hyperlinkPrefix));
     } else if (local == "fldSimple") {

@@ -8,6 +8,13 @@
 
 namespace tessaro::reader {
 
+std::optional<std::string> placeholderTextStyle(const std::vector<StyleInfo>& styles) {
+  for (const StyleInfo& style : styles) {
+    if (style.name == "Placeholder Text") return style.id;
+  }
+  return std::nullopt;
+}
+
 std::vector<StyleInfo> styleInfos(const StyleList& styles) {
   std::vector<StyleInfo> infos;
   infos.reserve(styles.size());

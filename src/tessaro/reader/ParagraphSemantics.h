@@ -32,6 +32,10 @@ struct StyleInfo {
 // The document's styles as classification reads them, in the list's order.
 std::vector<StyleInfo> styleInfos(const StyleList& styles);
 
+// The id of the style Word shows a control's placeholder text in (named
+// "Placeholder Text"); none when the document has none.
+std::optional<std::string> placeholderTextStyle(const std::vector<StyleInfo>& styles);
+
 // The heading level (1 to 9) of a paragraph style: from an identifier
 // "heading" + level (any letter case), else from the display name of the
 // first style with that identifier ("heading 2"), else from the style it is

@@ -539,6 +539,25 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
     if (at != std::string::npos) before.erase(at, end.size());
     return p(before) + (at == std::string::npos ? "" : end) + p(a.substr(mark)) + p("<w:r><w:t>After</w:t></w:r>");
   };
+  // Its range ends between a table and the paragraph that holds its mark,
+  // with or without a paragraph after that one.
+  const auto endAfterTable = [&](const std::string& a, bool last) {
+    std::string rest = a;
+    std::string start, end;
+    for (std::string* marker : {&start, &end}) {
+      const std::string tag = marker == &start ? "<w:commentRangeStart w:id=\"5\"/>" : "<w:commentRangeEnd w:id=\"5\"/>";
+      if (const std::size_t at = rest.find(tag); at != std::string::npos) {
+        rest.erase(at, tag.size());
+        *marker = tag;
+      }
+    }
+    return p("<w:r><w:t>Before</w:t></w:r>" + start) +
+           "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr>" +
+           cell("<w:r><w:t>T</w:t></w:r>") + "</w:tr></w:tbl>" + end + p(rest) +
+           (last ? "" : p("<w:r><w:t>After</w:t></w:r>"));
+  };
+  const auto endAfterTableThenParagraph = [&](const std::string& a) { return endAfterTable(a, false); };
+  const auto endAfterTableLast = [&](const std::string& a) { return endAfterTable(a, true); };
   // The same mark again in the paragraph after.
   const auto twice = [&](const std::string& a) {
     const std::size_t mark = a.rfind("<w:r>");
@@ -574,6 +593,9 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
        R"("id":78,"content_xml":"<w:r><w:t>New</w:t></w:r>")", ""},
       {"a range whose start stays", halfBefore, "delete_paragraph", R"("index":1)", "C"},
       {"a range that ends before the paragraph", endBetween, "delete_paragraph", R"("index":1)", "C"},
+      {"a range that ends after a table, a paragraph after", endAfterTableThenParagraph, "delete_paragraph",
+       R"("index":1)", "C"},
+      {"a range that ends after a table, last", endAfterTableLast, "delete_paragraph", R"("index":1)", "C"},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
   const std::string ns = packagetest::kWordNamespaces;

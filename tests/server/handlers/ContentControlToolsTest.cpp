@@ -1135,6 +1135,16 @@ TEST(BoundContentControlTest, AControlWhoseTextChangedIsSavedWithoutItsBinding) 
        kBlockProperties, kCellProperties},
       {"block, made bold under tracking", true, {{"format_text", R"("paragraph_index":1,"bold":true)"}},
        "Old author", kInlineProperties, kBlockProperties, kCellProperties},
+      // The tool drops the placeholder flag of what it fills; the text is the same, so the binding stays.
+      {"inline, its run made bold", false,
+       {{"replace_content_control_content", R"("id":1,"content_xml":"<w:r><w:rPr><w:b/></w:rPr><w:t>Old title</w:t></w:r>")"}},
+       "Old title", std::string(kInlineProperties).erase(kInlineProperties.find("<w:showingPlcHdr/>"), 18),
+       kBlockProperties, kCellProperties},
+      {"cell, aligned", false,
+       {{"set_cell_vertical_alignment", R"("table_index":0,"row":0,"col":0,"alignment":"center")"}}, "Old subject",
+       kInlineProperties, kBlockProperties, kCellProperties},
+      {"every run given a language", false, {{"set_language", R"("language":"de-DE")"}}, "Old subject",
+       kInlineProperties, kBlockProperties, kCellProperties},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1222,6 +1232,16 @@ TEST(PlaceholderContentControlTest, AControlWhoseTextChangedNoLongerShowsItsPlac
        {name, notes, row, cellAsRead}},
       {"text beside the inline control", false, {"replace_text", R"("find":"Lead","replace":"First")"}, "First",
        {name, notes, row, cellAsRead}},
+      // Formatting leaves the placeholder text: the flag stays.
+      {"row, its height set", false, {"set_row_height", R"("table_index":0,"row_index":0,"height":500)"}, "Row one",
+       {name, notes, row, cellAsRead}},
+      {"cell, aligned", false,
+       {"set_cell_vertical_alignment", R"("table_index":0,"row":1,"col":0,"alignment":"center")"}, "Cell one",
+       {name, notes, row, cellAsRead}},
+      // The block control's paragraphs given the language too: written anew, with the flag.
+      {"every run given a language", false, {"set_language", R"("language":"de-DE")"}, "Cell one",
+       {name, written("Notes", 2).replace(written("Notes", 2).find("<w:text/>"), 0, "<w:showingPlcHdr/>"), row,
+        cellAsRead}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1240,6 +1260,58 @@ TEST(PlaceholderContentControlTest, AControlWhoseTextChangedNoLongerShowsItsPlac
   }
 }
 
+// Word shows placeholder text in the "Placeholder Text" run style, grey: a
+// control whose text a tool changed lost its placeholder flag, but the new
+// text kept the style and stayed grey until retyped. Its runs are saved
+// without that style (found by its name, whatever its id), their other
+// properties kept; a control whose text is as read keeps its runs as read.
+TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyle) {
+  const std::string styles = std::string("<w:styles") + tessaro::packagetest::kWordNamespaces +
+                             R"(><w:style w:type="character" w:styleId="Platzhalter"><w:name w:val="Placeholder Text"/>)"
+                             R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)";
+  const std::string run = R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/><w:b/></w:rPr><w:t>)";
+  const std::string inlineRuns = run + "Enter a name</w:t></w:r>" +
+                                 R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/></w:rPr><w:t> here</w:t></w:r>)";
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" +
+                           control("Name", 1, inlineRuns) + "</w:p>" +
+                           control("Notes", 2, "<w:p>" + run + "Type notes</w:t></w:r></w:p>") +
+                           R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid><w:tr>)" +
+                           control("Cell", 4, "<w:tc><w:p>" + run + "Cell text</w:t></w:r></w:p></w:tc>") +
+                           cell("Plain") + "</w:tr></w:tbl>" + para("Elsewhere");
+  const struct {
+    const char* name;
+    std::pair<const char*, const char*> call;
+    bool nameStyled, notesStyled, cellStyled;  // whether each control's runs keep the style
+  } cases[] = {
+      {"inline, its text replaced", {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, false, true, true},
+      {"block, its text replaced", {"replace_text", R"("find":"Type notes","replace":"Mine")"}, true, false, true},
+      {"cell, its text replaced", {"replace_text", R"("find":"Cell text","replace":"Mine")"}, true, true, false},
+      {"text beside the controls", {"replace_text", R"("find":"Elsewhere","replace":"Other")"}, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(body).set("word/styles.xml", styles));
+    h.ok(c.call.first, std::string(R"({"doc_id":"d",)") + c.call.second + "}");
+    const std::string xml = h.savedEntry("word/document.xml");
+    const auto content = [&](const std::string& alias) {
+      const std::size_t at = xml.find("<w:alias w:val=\"" + alias + "\"/>");
+      if (at == std::string::npos) return std::string();
+      const std::size_t from = xml.find("<w:sdtContent>", at);
+      return xml.substr(from, xml.find("</w:sdtContent>", from) - from);
+    };
+    for (const auto& [alias, styled] :
+         {std::pair{"Name", c.nameStyled}, std::pair{"Notes", c.notesStyled}, std::pair{"Cell", c.cellStyled}}) {
+      const std::string held = content(alias);
+      EXPECT_EQ(held.find("Platzhalter") != std::string::npos, styled) << alias << ": " << held;
+      // The other properties stay; a run left with none has no w:rPr.
+      EXPECT_NE(held.find("<w:b/>"), std::string::npos) << alias << ": " << held;
+      EXPECT_EQ(held.find("<w:rPr></w:rPr>"), std::string::npos) << alias << ": " << held;
+    }
+  }
+}
+
 }  // namespace placeholder
+
 }  // namespace content_control_tools_test
 }  // namespace velnor::server

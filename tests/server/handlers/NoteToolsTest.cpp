@@ -4,8 +4,10 @@
 #include <limits>
 
 #include "server/WordMCPServer.h"
+#include "server/support/SavingHarness.h"
 #include "server/support/ServerHarness.h"
 #include "support/Corpus.h"
+#include "tessaro/support/PackageFixture.h"
 #include "tessaro/support/ZipEntries.h"
 
 namespace velnor::server {
@@ -490,6 +492,84 @@ TEST(NoteToolsSaveTest, TheContinuationNoticeIsKeptApartFromTheNotes) {
   const auto notes = ziptest::entry(entries, "word/footnotes.xml");
   ASSERT_TRUE(notes);
   EXPECT_NE(notes->find("w:type=\"continuationNotice\" w:id=\"1\""), std::string::npos) << *notes;
+}
+
+// A comment anchored inside a note is shown with the note alone: the note
+// gone (deleted, its text replaced, its reference taken away or a tracked
+// deletion of it accepted), the comment stayed listed, with its mark nowhere.
+// It goes with the note; one marked elsewhere too stays.
+TEST(NoteToolsSaveTest, CommentsAnchoredInANoteGoWithIt) {
+  namespace pt = tessaro::packagetest;
+  const auto anchored = [](int id) {
+    const std::string n = std::to_string(id);
+    return "<w:commentRangeStart w:id=\"" + n + "\"/><w:r><w:t>Note</w:t></w:r><w:commentRangeEnd w:id=\"" + n +
+           "\"/><w:r><w:commentReference w:id=\"" + n + "\"/></w:r>";
+  };
+  const auto notesPart = [&](const std::string& kind, const std::string& inner) {
+    return "<w:" + kind + "s" + pt::kWordNamespaces + "><w:" + kind + " w:id=\"5\"><w:p>" + inner + "</w:p></w:" +
+           kind + "></w:" + kind + "s>";
+  };
+  // Comment 1 in the footnote, 2 in the endnote, 3 in the footnote and marked
+  // in the body too, 4 in the body alone.
+  const auto body = [&](bool trackedDeletion) {
+    const std::string footnote = "<w:r><w:footnoteReference w:id=\"5\"/></w:r>";
+    return "<w:p><w:r><w:t>Noted</w:t></w:r>" +
+           (trackedDeletion ? R"(<w:del w:id="90" w:author="A" w:date="2024-01-01T00:00:00Z">)" + footnote + "</w:del>"
+                            : footnote) +
+           "<w:r><w:endnoteReference w:id=\"5\"/></w:r></w:p><w:p>" + anchored(4) +
+           "<w:r><w:commentReference w:id=\"3\"/></w:r></w:p>";
+  };
+  const struct {
+    const char* name;
+    bool trackedDeletion;
+    const char* tool;
+    const char* args;
+    const char* listed;  // the comments' ids afterwards
+  } cases[] = {
+      {"delete_footnote", false, "delete_footnote", R"("footnote_id":5)", "2 3 4"},
+      {"delete_endnote", false, "delete_endnote", R"("endnote_id":5)", "1 3 4"},
+      {"update_footnote", false, "update_footnote", R"("footnote_id":5,"text":"New")", "2 3 4"},
+      {"update_endnote", false, "update_endnote", R"("endnote_id":5,"text":"New")", "1 3 4"},
+      {"delete_paragraph of the references", false, "delete_paragraph", R"("index":0)", "3 4"},
+      {"a deletion of the reference accepted", true, "accept_revision", R"("revision_id":90)", "2 3 4"},
+      {"every change accepted", true, "accept_all_revisions", "", "2 3 4"},
+      {"a deletion of the reference rejected", true, "reject_revision", R"("revision_id":90)", "1 2 3 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pt::Package package = pt::Package::minimal(body(c.trackedDeletion));
+    std::string comments = std::string("<w:comments") + pt::kWordNamespaces + ">";
+    for (const char* id : {"1", "2", "3", "4"}) {
+      comments += std::string("<w:comment w:id=\"") + id + "\" w:author=\"A\"><w:p><w:r><w:t>Remark " + id +
+                  "</w:t></w:r></w:p></w:comment>";
+    }
+    package.set("word/comments.xml", comments + "</w:comments>");
+    package.set("word/footnotes.xml", notesPart("footnote", anchored(1) + anchored(3).substr(anchored(3).find("<w:r>"))));
+    package.set("word/endnotes.xml", notesPart("endnote", anchored(2)));
+    testing::SavingHarness h;
+    h.open(package);
+    h.ok(c.tool, std::string(R"({"doc_id":"d")") + (*c.args ? "," : "") + c.args + "}");
+    const auto ids = [&](const std::string& doc) {
+      const std::string listing = h.ok("list_comments", R"({"doc_id":")" + doc + "\"}");
+      std::string out;
+      for (std::size_t at = listing.find("[ID: "); at != std::string::npos; at = listing.find("[ID: ", at + 1)) {
+        out += (out.empty() ? "" : " ") + listing.substr(at + 5, listing.find(']', at) - at - 5);
+      }
+      return out;
+    };
+    EXPECT_EQ(ids("d"), c.listed);
+    const std::string saved = h.dir.file("out.docx");
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(saved) + "}");
+    const auto entries = ziptest::entriesOfFile(saved);
+    const std::string savedComments = ziptest::entry(entries, "word/comments.xml").value_or("");
+    for (const char* id : {"1", "2", "3", "4"}) {
+      EXPECT_EQ(savedComments.find(std::string("Remark ") + id) != std::string::npos,
+                std::string_view(c.listed).find(id) != std::string_view::npos)
+          << id;
+    }
+    h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+    EXPECT_EQ(ids("r"), c.listed);
+  }
 }
 
 }  // namespace note_tools_test
