@@ -331,17 +331,41 @@ std::string cloneHeaderForSection(WordDocument& document, const std::string& sou
 
 namespace {
 
+// Content-control ids past every one of the body, headers and footers.
+std::int64_t nextStoryControlId(const WordDocument& document) {
+  std::int64_t next = nextContentControlId(document);
+  const XMLVisitor scan = [&](std::string_view xml) {
+    const std::int64_t largest = largestAttributeNumber(xml, "<w:id", "w:val");
+    if (largest < next) return;
+    const std::optional<std::int64_t> above = checkedAdd(largest, 1);
+    if (!above) throw WordError::invalidFormat("no content control id is left for a copied header");
+    next = *above;
+  };
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  return next;
+}
+
 // The header's blocks for a copy of it: pictures (wp:docPr, in modelled
-// drawings and in kept XML alike) get ids of their own, since Word wants
-// them unique across the package; blocks without one are shared as they are.
-std::vector<BodyChild> withFreshDrawingIds(const WordDocument& document, const Header& source) {
+// drawings and in kept XML alike) and content controls get ids of their
+// own, since Word wants them unique across the package; blocks without
+// either are shared as they are.
+std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& source) {
   std::string xml;
   visitBlocks(source.bodyChildren, [&](std::string_view block) { xml += block; });
-  if (xml.find(":docPr") == std::string::npos) return source.bodyChildren;
-  std::int64_t next = nextDrawingId(document);
+  const bool drawings = xml.find(":docPr") != std::string::npos;
+  const bool controls = xml.find("<w:sdtPr") != std::string::npos;
+  if (!drawings && !controls) return source.bodyChildren;
+  if (drawings) {
+    std::int64_t next = nextDrawingId(document);
+    xml = renumberAttribute(xml, ":docPr", "id", next);
+  }
+  if (controls) {
+    std::int64_t next = nextStoryControlId(document);
+    xml = renumberAttribute(xml, "<w:id", "w:val", next);
+  }
   // w:hdr stands above a header's blocks.
-  return reader::readBlockFragment(renumberAttribute(xml, ":docPr", "id", next), document.styles, document.numbering, 1,
-                                   source.relationships);
+  return reader::readBlockFragment(xml, document.styles, document.numbering, 1, source.relationships);
 }
 
 }  // namespace
@@ -356,7 +380,7 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   const NumberedHeader named = numberedHeaderName(document);
   // All of it, tables and controls too, with what its content refers to.
   Header copy(named.id, {}, type, named.fileName, source->rootAttributes);
-  copy.bodyChildren = withFreshDrawingIds(document, *source);
+  copy.bodyChildren = withFreshIds(document, *source);
   copy.relationships = source->relationships;
   recordCopiedChanges(document, copy);
   document.headers.push_back(std::move(copy));

@@ -7,6 +7,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/BookmarkOperations.h"
+#include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/RevisionReview.h"
 #include "tessaro/operations/SampleDocuments.h"
@@ -270,6 +271,45 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderLeavesItsBookmarksOnce) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "_GoBack");
   }
+}
+
+// Content-control ids, as each header writes them, in order.
+std::string controlIdsOf(const Header& header) {
+  std::string xml;
+  visitBlocks(header.bodyChildren, [&](std::string_view block) { xml += block; });
+  std::string out;
+  const std::string tag = "<w:id w:val=\"";
+  for (std::size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at)) {
+    at += tag.size();
+    out += xml.substr(at, xml.find('"', at) - at) + " ";
+  }
+  return out;
+}
+
+// Word wants a content-control id once in the document: the copy a section
+// is given holds its controls under ids no body or header control has.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsControlsIdsOfTheirOwn) {
+  namespace pkg = packagetest;
+  pkg::TemporaryRoot root;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:sdt><w:sdtPr><w:id w:val=\"77\"/></w:sdtPr><w:sdtContent><w:p><w:r><w:t>Top</w:t></w:r></w:p>"
+      "</w:sdtContent></w:sdt><w:p><w:sdt><w:sdtPr><w:id w:val=\"-5\"/></w:sdtPr><w:sdtContent><w:r><w:t>in</w:t>"
+      "</w:r></w:sdtContent></w:sdt></w:p></w:hdr>";
+  pkg::Package package = pkg::Package::minimal(
+      "<w:p><w:pPr><w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr></w:pPr>"
+      "<w:sdt><w:sdtPr><w:id w:val=\"90\"/></w:sdtPr><w:sdtContent><w:r><w:t>One</w:t></w:r></w:sdtContent></w:sdt>"
+      "</w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>");
+  package.set("word/header1.xml", header)
+      .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+  WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+  ASSERT_EQ(unlinkSectionHeader(document, 1, HeaderFooterType::default_), "header2.xml");
+  const std::string saved = root.input("saved.docx").string();
+  DocxWriter::write(document, saved);
+  const WordDocument reopened = DocxReader::read(saved);
+  ASSERT_EQ(reopened.headers.size(), 2u);
+  EXPECT_EQ(controlIdsOf(reopened.headers[0]), "77 -5 ");
+  EXPECT_EQ(controlIdsOf(reopened.headers[1]), "91 92 ");
 }
 
 TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
