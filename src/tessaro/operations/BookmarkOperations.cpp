@@ -229,6 +229,17 @@ std::vector<BookmarkEntry> getBookmarks(const WordDocument& document) {
   return out;
 }
 
+void dropBookmarkMarkers(std::vector<BodyChild>& children) {
+  const auto isMarker = [](const ParagraphChild& c) { return c.as<BookmarkRangeMarker>() != nullptr; };
+  const BlockMarkerSweep all{[](const RawElement& raw) { return keptRangeMarkerId(raw, "bookmark").has_value(); },
+                             [](const BodyChild& child) { return child.asBookmarkMarker() != nullptr; },
+                             [&](const Paragraph& paragraph) {
+                               return std::any_of(paragraph.children.begin(), paragraph.children.end(), isMarker);
+                             },
+                             [&](Paragraph& paragraph) { std::erase_if(paragraph.children, isMarker); }};
+  if (all.heldBy(children)) all.dropFrom(children);
+}
+
 void deleteBookmark(WordDocument& document, const std::string& name) {
   const std::vector<const Paragraph*> paragraphs = document.getParagraphs();
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {

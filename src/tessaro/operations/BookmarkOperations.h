@@ -34,6 +34,11 @@ std::int64_t insertBookmark(WordDocument& document, const std::string& name, std
 // footers, footnotes and endnotes. Paragraphs inside tables are not looked at.
 std::vector<BookmarkEntry> getBookmarks(const WordDocument& document);
 
+// Takes every bookmark marker out of the blocks: between them, in their
+// paragraphs, table cells and block controls. For a copy of content whose
+// original keeps the names, since a name stands once in a document.
+void dropBookmarkMarkers(std::vector<BodyChild>& children);
+
 // Removes the bookmark with exactly this name: from the first listed
 // paragraph holding it, else the first named marker between blocks of the
 // body, then of the headers, footers, footnotes and endnotes (with every

@@ -10,6 +10,7 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/operations/SectionOperations.h"
@@ -407,9 +408,13 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   recordCopiedChanges(document, copy);
   document.headers.push_back(std::move(copy));
   takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);
-  // The header copied from, no longer shown, takes its changes with it.
+  // The header copied from, no longer shown, takes its changes with it;
+  // still shown by another section, it keeps its bookmarks.
   if (findById(document.headers, *shown) == document.headers.end()) {
     document.forgetStoryRevisions(RevisionSource::header(*shown));
+  } else {
+    const auto at = static_cast<std::size_t>(findById(document.headers, named.id) - document.headers.begin());
+    dropBookmarkMarkers(document.headers.edit()[at].bodyChildren);
   }
   markNewPart(document, named.fileName);
   return named.fileName;

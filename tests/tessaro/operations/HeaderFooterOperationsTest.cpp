@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tessaro/errors/WordError.h"
+#include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/HeaderFooterOperations.h"
 #include "tessaro/operations/RevisionReview.h"
@@ -234,6 +235,43 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderListsTheChangesItCopied) {
   const std::string saved = root.input("saved.docx").string();
   DocxWriter::write(document, saved);
   EXPECT_EQ(changesListed(DocxReader::read(saved)), changesListed(document));
+}
+
+// A bookmark name stands once in a document: the copy a section is given
+// leaves the header's bookmarks to the header it copies while another
+// section still shows that one, and keeps them when the copy replaces it.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderLeavesItsBookmarksOnce) {
+  namespace pkg = packagetest;
+  const std::string header =
+      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") + pkg::kWordNamespaces +
+      "><w:p><w:bookmarkStart w:id=\"0\" w:name=\"_GoBack\"/><w:r><w:t>Top</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>"
+      "</w:p></w:hdr>";
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+  struct Case {
+    std::string body;
+    std::int64_t section;
+  };
+  for (const Case& c : {
+           // Section 1 shows the header of section 0, which goes on showing it.
+           Case{"<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+                "<w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>",
+                1},
+           // The only section takes the copy: the header copied from goes.
+           Case{"<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr>" + reference + "</w:sectPr>", 0},
+       }) {
+    SCOPED_TRACE(c.section);
+    pkg::TemporaryRoot root;
+    pkg::Package package = pkg::Package::minimal(c.body);
+    package.set("word/header1.xml", header)
+        .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    ASSERT_EQ(unlinkSectionHeader(document, c.section, HeaderFooterType::default_), "header2.xml");
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const std::vector<BookmarkEntry> listed = getBookmarks(DocxReader::read(saved));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "_GoBack");
+  }
 }
 
 // How many times each content-control id (w:id in w:sdtPr) stands in the
