@@ -14,6 +14,7 @@
 #include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/StreamPieces.h"
 
@@ -600,17 +601,9 @@ std::optional<std::pair<std::size_t, std::size_t>> rootStartTagIn(const std::str
       at = text.find('>', at + 2);
       if (at == std::string::npos) return std::nullopt;
     } else {
-      char quote = 0;
-      for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (quote) {
-          if (text[i] == quote) quote = 0;
-        } else if (text[i] == '"' || text[i] == '\'') {
-          quote = text[i];
-        } else if (text[i] == '>') {
-          return std::make_pair(at, i + 1);
-        }
-      }
-      return std::nullopt;
+      const std::size_t end = startTagEnd(text, at);
+      if (end == std::string::npos) return std::nullopt;
+      return std::make_pair(at, end);
     }
   }
   return std::nullopt;
