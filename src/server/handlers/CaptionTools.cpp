@@ -12,7 +12,6 @@
 #include "tessaro/errors/WrapCaptionError.h"
 #include "tessaro/operations/CaptionSequenceWrapping.h"
 #include "tessaro/operations/Captions.h"
-#include "tessaro/operations/UnreferencedContent.h"
 
 namespace velnor::server {
 namespace {
@@ -205,7 +204,7 @@ std::string updateCaption(ToolContext& ctx) {
   const auto newLabel = ctx.args.string("new_label");
   if (!newCaptionText && !newLabel) throw ToolFailure("Error: must provide new_caption_text or new_label (or both)");
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::droppingUnreferenced(document, [&] { tessaro::updateCaption(document, index, newCaptionText, newLabel); });
+    tessaro::updateCaption(document, index, newCaptionText, newLabel);
     return "Updated caption [" + std::to_string(index) + "].";
   });
 }
@@ -215,8 +214,7 @@ std::string deleteCaption(ToolContext& ctx) {
   const std::int64_t index = target.second;
   const std::string& docId = target.first;
   return ctx.edit(docId, [&](WordDocument& document) {
-    const std::int64_t at =
-        tessaro::droppingUnreferenced(document, [&] { return tessaro::deleteCaption(document, index); });
+    const std::int64_t at = tessaro::deleteCaption(document, index);
     return "Deleted caption [" + std::to_string(index) + "] (was at paragraph " + std::to_string(at) +
            "). Run update_all_fields to renumber.";
   });

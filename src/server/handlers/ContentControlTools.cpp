@@ -17,7 +17,6 @@
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/CustomXmlParts.h"
 #include "tessaro/operations/RepeatingSectionItems.h"
-#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/models/WordDocument.h"
 
@@ -328,14 +327,13 @@ std::string rawKindName(const std::string& caseName) {
 }
 
 // Runs one editing operation on the session's copy, answering the library's
-// not-found and refusal errors in JSON (nothing is stored then). A comment or
-// note whose last reference the content it replaces or deletes held goes too.
+// not-found and refusal errors in JSON (nothing is stored then).
 template <typename Operation>
 std::string editControl(ToolContext& ctx, const std::string& docId, std::int64_t id, Operation&& operation,
                         const std::string& reply) {
   return ctx.edit(docId, [&](WordDocument& document) {
     try {
-      tessaro::droppingUnreferenced(document, [&] { operation(document); });
+      operation(document);
     } catch (const WordError& error) {
       switch (error.errorCase()) {
         case WordError::Case::contentControlNotFound:
@@ -409,8 +407,7 @@ std::string updateRepeatingSectionItem(ToolContext& ctx) {
   const std::string text = ctx.args.requireString("text");
   return ctx.edit(docId, [&](WordDocument& document) {
     using Outcome = tessaro::RepeatingItemUpdate::Outcome;
-    const auto update = tessaro::droppingUnreferenced(
-        document, [&] { return tessaro::setRepeatingSectionItemText(document, parentId, itemIndex, text); });
+    const auto update = tessaro::setRepeatingSectionItemText(document, parentId, itemIndex, text);
     if (update.outcome == Outcome::sectionNotFound) throw ToolFailure(notFoundById("parent_id", parentId));
     if (update.outcome == Outcome::itemOutOfRange) {
       throw ToolFailure(object({member("error", "\"out_of_bounds\""), member("index", std::to_string(itemIndex)),

@@ -8,7 +8,7 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/TrackedEdits.h"
-#include "tessaro/operations/UnreferencedContent.h"
+#include "tessaro/operations/ParagraphEditing.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/threads/SideBySide.h"
 
@@ -89,8 +89,7 @@ std::string updateParagraph(ToolContext& ctx) {
   const std::int64_t index = ctx.args.requireInt("index");
   const std::string text = ctx.args.requireString("text");
   return ctx.edit(docId, [&](WordDocument& document) {
-    // The note references the old text held go, and their notes with them.
-    tessaro::droppingUnreferenced(document, [&] { document.updateParagraph(index, text); });
+    tessaro::updateParagraph(document, index, text);
     return "Updated paragraph at index " + std::to_string(index);
   });
 }
@@ -99,7 +98,7 @@ std::string deleteParagraph(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t index = ctx.args.requireInt("index");
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::droppingUnreferenced(document, [&] { document.deleteParagraph(index); });
+    tessaro::deleteParagraph(document, index);
     return "Deleted paragraph at index " + std::to_string(index);
   });
 }

@@ -5,7 +5,6 @@
 #include "tessaro/errors/TableShapeError.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/TableOperations.h"
-#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/unicode/Utf8.h"
 
 namespace velnor::server {
@@ -80,7 +79,7 @@ std::string deleteRowFromTable(ToolContext& ctx) {
   const std::int64_t rowIndex = ctx.args.requireInt("row_index");
   return refusingEmptyShapes([&] {
     return ctx.edit(docId, [&](WordDocument& document) {
-      tessaro::droppingUnreferenced(document, [&] { tessaro::deleteTableRow(document, tableIndex, rowIndex); });
+      tessaro::deleteTableRow(document, tableIndex, rowIndex);
       return "Row " + std::to_string(rowIndex) + " deleted from table " + std::to_string(tableIndex);
     });
   });
@@ -92,7 +91,7 @@ std::string deleteColumnFromTable(ToolContext& ctx) {
   const std::int64_t colIndex = ctx.args.requireInt("col_index");
   return refusingEmptyShapes([&] {
     return ctx.edit(docId, [&](WordDocument& document) {
-      tessaro::droppingUnreferenced(document, [&] { tessaro::deleteTableColumn(document, tableIndex, colIndex); });
+      tessaro::deleteTableColumn(document, tableIndex, colIndex);
       return "Column " + std::to_string(colIndex) + " deleted from table " + std::to_string(tableIndex);
     });
   });

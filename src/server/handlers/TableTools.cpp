@@ -3,7 +3,6 @@
 #include "server/ToolRegistry.h"
 #include "tessaro/errors/WordError.h"
 #include "tessaro/operations/TableOperations.h"
-#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
 
@@ -93,8 +92,7 @@ std::string updateCell(ToolContext& ctx) {
   const std::int64_t col = ctx.args.requireInt("col");
   std::string text = checkedText(ctx.args.requireString("text"), "text");
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::droppingUnreferenced(document,
-                                  [&] { tessaro::updateCell(document, tableIndex, row, col, std::move(text)); });
+    tessaro::updateCell(document, tableIndex, row, col, std::move(text));
     return "Updated cell at table[" + std::to_string(tableIndex) + "][" + std::to_string(row) + "][" +
            std::to_string(col) + "]";
   });
@@ -104,7 +102,7 @@ std::string deleteTable(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t tableIndex = ctx.args.requireInt("table_index");
   return ctx.edit(docId, [&](WordDocument& document) {
-    tessaro::droppingUnreferenced(document, [&] { tessaro::deleteTable(document, tableIndex); });
+    tessaro::deleteTable(document, tableIndex);
     return "Deleted table at index " + std::to_string(tableIndex);
   });
 }

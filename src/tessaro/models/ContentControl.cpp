@@ -7,6 +7,7 @@
 #include "tessaro/models/Run.h"
 #include "tessaro/models/SchemaPlace.h"
 #include "tessaro/xml/SchemaOrder.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -91,22 +92,6 @@ namespace {
 
 bool isBindingName(std::string_view name) { return name == "dataBinding"; }
 
-// The end of the tag that starts at `at`, past its '>' (quoted values may
-// hold one); npos when it does not close.
-std::size_t tagEnd(std::string_view xml, std::size_t at) {
-  char quote = 0;
-  for (std::size_t i = at; i < xml.size(); ++i) {
-    if (quote != 0) {
-      if (xml[i] == quote) quote = 0;
-    } else if (xml[i] == '"' || xml[i] == '\'') {
-      quote = xml[i];
-    } else if (xml[i] == '>') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 bool StructuredDocumentTag::isBound() const noexcept {
@@ -142,7 +127,7 @@ std::string openingWithContentOfItsOwn(std::string_view opening) {
         name = candidate;
       }
     }
-    std::size_t end = name.empty() ? std::string_view::npos : tagEnd(opening, start);
+    std::size_t end = name.empty() ? std::string_view::npos : startTagEnd(opening, start);
     if (end == std::string_view::npos || end > contentAt) {
       out.append(opening.substr(at, start + 1 - at));
       at = start + 1;

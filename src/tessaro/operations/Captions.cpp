@@ -13,6 +13,7 @@
 #include "tessaro/models/SequenceField.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/parsing/FieldParser.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
@@ -246,8 +247,10 @@ CaptionEntry captionAt(const WordDocument& document, std::int64_t index) {
   return std::move(entries[static_cast<std::size_t>(index)]);
 }
 
-void updateCaption(WordDocument& document, std::int64_t index, const std::optional<std::string>& newCaptionText,
-                   const std::optional<std::string>& newLabel) {
+namespace {
+
+void rewriteCaption(WordDocument& document, std::int64_t index, const std::optional<std::string>& newCaptionText,
+                    const std::optional<std::string>& newLabel) {
   const CaptionEntry entry = captionAt(document, index);
   Paragraph& paragraph = *document.body.children[static_cast<std::size_t>(entry.paragraphIndex)].editParagraph();
   std::set<std::int64_t> recorded;
@@ -259,7 +262,16 @@ void updateCaption(WordDocument& document, std::int64_t index, const std::option
   document.markPartDirty(kDocumentPart);
 }
 
-std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
+}  // namespace
+
+void updateCaption(WordDocument& document, std::int64_t index, const std::optional<std::string>& newCaptionText,
+                   const std::optional<std::string>& newLabel) {
+  droppingUnreferenced(document, [&] { rewriteCaption(document, index, newCaptionText, newLabel); });
+}
+
+namespace {
+
+std::int64_t removeCaption(WordDocument& document, std::int64_t index) {
   const CaptionEntry entry = captionAt(document, index);
   const BlockList before = document.body.children;
   const auto position = static_cast<std::size_t>(entry.paragraphIndex);
@@ -272,6 +284,12 @@ std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
   if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);
   return entry.paragraphIndex;
+}
+
+}  // namespace
+
+std::int64_t deleteCaption(WordDocument& document, std::int64_t index) {
+  return droppingUnreferenced(document, [&] { return removeCaption(document, index); });
 }
 
 }  // namespace tessaro

@@ -56,7 +56,9 @@ CaptionEntry captionAt(const WordDocument& document, std::int64_t index);
 // " " + text follows it. New label: the first run's text becomes label + " "
 // and every " SEQ <old label>" in kept run XML names the new one (escaped
 // for XML). Cached numbers and the style stay. Marks the body part.
-// WordError::invalidIndex when there is no caption at `index`.
+// WordError::invalidIndex when there is no caption at `index`. Here and in
+// deleteCaption a comment or note whose last reference mark the old content
+// held goes too (UnreferencedContent.h).
 void updateCaption(WordDocument& document, std::int64_t index, const std::optional<std::string>& newCaptionText,
                    const std::optional<std::string>& newLabel);
 

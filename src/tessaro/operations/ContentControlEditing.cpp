@@ -13,6 +13,7 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlInsertion.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/operations/WrappedContentControls.h"
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/FragmentReader.h"
@@ -591,9 +592,7 @@ void takingContentAway(WordDocument& document, const Edit& edit) {
   document.forgetRevisionsOfReplacedBlocks(before);
 }
 
-}  // namespace
-
-void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText) {
+void rewriteControlText(WordDocument& document, std::int64_t id, const std::string& newText) {
   const std::string run =
       "<w:r><w:t xml:space=\"preserve\">" + escapeXMLText(newText, XMLEntities::three) + "</w:t></w:r>";
   const auto refuseKind = [](const ContentControl& control) {
@@ -624,6 +623,12 @@ void updateContentControl(WordDocument& document, std::int64_t id, const std::st
                             placeCutHalves(block.children, 1, halves);
                           }});
   });
+}
+
+}  // namespace
+
+void updateContentControl(WordDocument& document, std::int64_t id, const std::string& newText) {
+  droppingUnreferenced(document, [&] { rewriteControlText(document, id, newText); });
 }
 
 namespace {
@@ -677,7 +682,9 @@ std::string checkedContentXML(std::string_view contentXML) {
   return trimmed;
 }
 
-void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+namespace {
+
+void replaceControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
   const std::string trimmed = checkedContentXML(contentXML);
   if (const auto place = wrappedControlWith(document, id)) {
     throw WordError::invalidParameter("id", wrappedControlName(*place) +
@@ -718,7 +725,15 @@ void replaceContentControlContent(WordDocument& document, std::int64_t id, const
   declareBodyExtensions(document, trimmed);
 }
 
-void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {
+}  // namespace
+
+void replaceContentControlContent(WordDocument& document, std::int64_t id, const std::string& contentXML) {
+  droppingUnreferenced(document, [&] { replaceControlContent(document, id, contentXML); });
+}
+
+namespace {
+
+void removeControl(WordDocument& document, std::int64_t id, bool keepContent) {
   if (const auto place = wrappedControlWith(document, id)) {
     return takingContentAway(document, [&] { deleteWrappedControl(document, *place, keepContent); });
   }
@@ -739,6 +754,12 @@ void deleteContentControl(WordDocument& document, std::int64_t id, bool keepCont
     if (!listed) records.push_back(std::move(record));
   }
   document.markPartDirty(kDocumentPart);
+}
+
+}  // namespace
+
+void deleteContentControl(WordDocument& document, std::int64_t id, bool keepContent) {
+  droppingUnreferenced(document, [&] { removeControl(document, id, keepContent); });
 }
 
 }  // namespace tessaro

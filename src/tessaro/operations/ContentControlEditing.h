@@ -18,7 +18,8 @@ namespace tessaro {
 // around whole rows or cells (WrappedContentControls.h). Other kept XML is
 // not searched. No control with the id: WordError::contentControlNotFound.
 // Every failure leaves the document unchanged and unmarked; success marks
-// the body part.
+// the body part. A comment or note whose last reference mark the content an
+// edit replaces or deletes held goes too (UnreferencedContent.h).
 
 // The control's content becomes the text (escaped, spaces kept): one run for
 // a control inside a paragraph, one paragraph for a block control. The new

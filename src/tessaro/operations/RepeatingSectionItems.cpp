@@ -6,6 +6,7 @@
 
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/ContentControlEditing.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/errors/WordError.h"
 
 namespace tessaro {
@@ -66,7 +67,9 @@ std::optional<std::vector<std::string>> repeatingSectionItems(const WordDocument
   return repeatingSectionItemTexts(position->second);
 }
 
-RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
+namespace {
+
+RepeatingItemUpdate rewriteRepeatingSectionItem(WordDocument& document, std::int64_t id, std::int64_t index,
                                                 std::string_view text) {
   const auto position = sectionPosition(document, id);
   if (!position) {
@@ -100,6 +103,13 @@ RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int
   if (!document.revisions.revisions.empty()) document.forgetRevisionsOfReplacedBlocks(before);
   document.markPartDirty(kDocumentPart);
   return {RepeatingItemUpdate::Outcome::updated, count};
+}
+
+}  // namespace
+
+RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
+                                                std::string_view text) {
+  return droppingUnreferenced(document, [&] { return rewriteRepeatingSectionItem(document, id, index, text); });
 }
 
 }  // namespace tessaro

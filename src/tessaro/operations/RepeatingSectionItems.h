@@ -34,7 +34,8 @@ struct RepeatingItemUpdate {
 // unknown section or an index naming no item leaves the document unchanged
 // and unmarked, and the outcome says which. The items of a section of table
 // rows are not set (WordError::invalidParameter "parent_id"): an item's rows
-// have one text per cell.
+// have one text per cell. A comment or note whose last reference mark the
+// item's old text held goes too (UnreferencedContent.h).
 RepeatingItemUpdate setRepeatingSectionItemText(WordDocument& document, std::int64_t id, std::int64_t index,
                                                 std::string_view text);
 

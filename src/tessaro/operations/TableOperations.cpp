@@ -12,6 +12,7 @@
 #include "tessaro/models/CutRanges.h"
 #include "tessaro/models/TrackedRuns.h"
 #include "tessaro/operations/StyleOperations.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/operations/VerticalMerges.h"
 #include "tessaro/text/Numbers.h"
 
@@ -252,7 +253,9 @@ std::vector<std::int64_t> getTableIndices(const WordDocument& document) {
   return out;
 }
 
-void deleteTable(WordDocument& document, std::int64_t tableIndex) {
+namespace {
+
+void removeTable(WordDocument& document, std::int64_t tableIndex) {
   const std::size_t position = tablePosition(document, tableIndex);
   // The changes its cells held go with it.
   std::set<std::int64_t> gone;
@@ -263,6 +266,12 @@ void deleteTable(WordDocument& document, std::int64_t tableIndex) {
   placeCutHalves(document.body.children.edit(), position, ranges.unpaired());
   document.forgetBodyRevisions(gone);
   document.markPartDirty(kDocumentPart);
+}
+
+}  // namespace
+
+void deleteTable(WordDocument& document, std::int64_t tableIndex) {
+  droppingUnreferenced(document, [&] { removeTable(document, tableIndex); });
 }
 
 void setCellText(WordDocument& document, TableCell& cell, std::string text) {
@@ -332,8 +341,10 @@ void setCellText(WordDocument& document, TableCell& cell, std::string text) {
   cell.children = std::move(children);
 }
 
-void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
-                std::string text) {
+namespace {
+
+void replaceCellText(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                     std::string text) {
   const auto [position, r, tableRow] = checkedRow(document, tableIndex, row);
   if (col < 0 || static_cast<std::uint64_t>(col) >= tableRow.cells.size()) {
     std::int64_t gridColumns = 0;
@@ -350,6 +361,13 @@ void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t ro
   const auto c = static_cast<std::size_t>(col);
 
   setCellText(document, editTableAt(document, position).rows[r].edit().cells[c].edit(), std::move(text));
+}
+
+}  // namespace
+
+void updateCell(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,
+                std::string text) {
+  droppingUnreferenced(document, [&] { replaceCellText(document, tableIndex, row, col, std::move(text)); });
 }
 
 void mergeCellsHorizontal(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t startCol,
@@ -550,7 +568,9 @@ void addTableColumn(WordDocument& document, std::int64_t tableIndex, TablePlacem
   }
 }
 
-void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
+namespace {
+
+void removeTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
   const std::size_t position = tablePosition(document, tableIndex);
   const std::size_t rowCount = tableAt(document, position).rows.size();
   const std::size_t r = checkedPosition(rowIndex, rowCount);
@@ -566,7 +586,15 @@ void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_
   document.forgetBodyRevisions(gone);
 }
 
-void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex) {
+}  // namespace
+
+void deleteTableRow(WordDocument& document, std::int64_t tableIndex, std::int64_t rowIndex) {
+  droppingUnreferenced(document, [&] { removeTableRow(document, tableIndex, rowIndex); });
+}
+
+namespace {
+
+void removeTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex) {
   const std::size_t position = tablePosition(document, tableIndex);
   const Table& table = tableAt(document, position);
   if (table.rows.empty()) {
@@ -626,6 +654,12 @@ void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int
     }
   }
   document.forgetBodyRevisions(gone);
+}
+
+}  // namespace
+
+void deleteTableColumn(WordDocument& document, std::int64_t tableIndex, std::int64_t colIndex) {
+  droppingUnreferenced(document, [&] { removeTableColumn(document, tableIndex, colIndex); });
 }
 
 void setCellWidth(WordDocument& document, std::int64_t tableIndex, std::int64_t row, std::int64_t col,

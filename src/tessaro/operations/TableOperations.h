@@ -25,6 +25,9 @@ void insertTable(WordDocument& document, Table table, std::int64_t index);
 std::vector<Table> getTables(const WordDocument& document);
 // Their body-child positions; table index n is the child at entry n.
 std::vector<std::int64_t> getTableIndices(const WordDocument& document);
+// A comment or note whose last reference mark the table held goes too
+// (UnreferencedContent.h); so too in updateCell, deleteTableRow and
+// deleteTableColumn.
 void deleteTable(WordDocument& document, std::int64_t tableIndex);
 
 // The text of one cell. `col` is a position in the row's cells, not a grid

@@ -14,6 +14,7 @@
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/text/AsciiCase.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::reader {
 namespace {
@@ -101,22 +102,7 @@ class Scanner {
   }
 
   // Just past the ">" of the start tag at `lt`; npos when unterminated.
-  std::size_t startTagEnd(std::size_t lt) const {
-    char quote = 0;
-    for (std::size_t i = lt + 1; i < s_.size(); ++i) {
-      const char c = s_[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '<') {
-        return npos;
-      } else if (c == '>') {
-        return i + 1;
-      }
-    }
-    return npos;
-  }
+  std::size_t startTagEnd(std::size_t lt) const { return tessaro::startTagEnd(s_, lt); }
 
   // Just past the ">" of the end tag at `lt`; npos when unterminated.
   std::size_t endTagEnd(std::size_t lt) const {

@@ -5,24 +5,16 @@
 #include <utility>
 #include <vector>
 
+#include "tessaro/xml/StartTagScanner.h"
+
 namespace tessaro::reader {
 namespace {
 
 // Just past the ">" of the start tag that opens at `lt` (quoted values may
 // hold ">").
 std::size_t endOfStartTag(const std::string& bytes, std::size_t lt) {
-  char quote = 0;
-  for (std::size_t i = lt + 1; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return bytes.size();
+  const std::size_t end = startTagEnd(bytes, lt);
+  return end == std::string::npos ? bytes.size() : end;
 }
 
 }  // namespace

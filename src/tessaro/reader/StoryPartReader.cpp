@@ -8,6 +8,7 @@
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/threads/SideBySide.h"
 #include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::reader {
 namespace {
@@ -116,19 +117,9 @@ StretchBlockReader notesReadInOrder(const BlockContentReader& readBlocks) {
 std::optional<std::string> rootStartTag(const XMLPart& part) {
   if (!part.root()) return std::nullopt;
   const std::string element = part.sourceOf(part.root());
-  char quote = 0;
-  for (std::size_t i = 0; i < element.size(); ++i) {
-    const char c = element[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      if (i > 0 && element[i - 1] == '/') return std::nullopt;
-      return element.substr(0, i + 1);
-    }
-  }
-  return std::nullopt;
+  const std::size_t end = startTagEnd(element, 0);
+  if (end == std::string::npos || element[end - 2] == '/') return std::nullopt;
+  return element.substr(0, end);
 }
 
 Header readHeaderPart(const XMLPart& part, std::string id, std::string target, RelationshipsCollection relationships,

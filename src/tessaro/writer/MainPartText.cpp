@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "tessaro/errors/WordError.h"
@@ -14,6 +15,7 @@
 #include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/RootAttributesReader.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLPart.h"
 #include "tessaro/zip/StreamPieces.h"
 
@@ -168,8 +170,10 @@ void settleRootTag(const WordDocument& document, std::string& out) {
 // first; the part is then reserved whole and every block copied once, a run
 // of blocks that stand one after the other in the part as read (their
 // separators between them) together. With `starts`, where each block's
-// stretch (its separator, then its XML) starts, and the tail.
-std::string composeBlocks(std::string_view head, const std::vector<BodyChild>& blocks,
+// stretch (its separator, then its XML) starts, and the tail. `blocks` may
+// be a stretch of the body, its first block being body child `firstIndex`
+// (the separators are the body's): an edit composes the blocks it changed.
+std::string composeBlocks(std::string_view head, std::span<const BodyChild> blocks, std::size_t firstIndex,
                           const DocumentPartFrame::Joints& joints, std::string_view tail, std::string buffer,
                           std::vector<std::size_t>* starts, bool strict) {
   // One view per block (and whether it is its kept source): a long body's
@@ -186,7 +190,7 @@ std::string composeBlocks(std::string_view head, const std::vector<BodyChild>& b
     } else {
       views.emplace_back(written.emplace_back(StrictSpelling::spelledIf(strict, xmlForBodyChild(blocks[k]))), false);
     }
-    size += views.back().first.size() + joints.before(k).size();
+    size += views.back().first.size() + joints.before(firstIndex + k).size();
   }
   // Room for the part to grow a little: edits write into it in place, and
   // a deflater keeps a text with that room as it is.
@@ -203,7 +207,7 @@ std::string composeBlocks(std::string_view head, const std::vector<BodyChild>& b
   std::string_view run;
   for (std::size_t k = 0; k < blocks.size(); ++k) {
     if (starts != nullptr) starts->push_back(at);
-    const std::string_view separator = joints.before(k);
+    const std::string_view separator = joints.before(firstIndex + k);
     const auto [xml, kept] = views[k];
     at += separator.size() + xml.size();
     if (kept && !run.empty() && run.size() < kRunBytes && xml.data() == run.data() + run.size() + separator.size() &&
@@ -238,7 +242,7 @@ MainPartText composeWhole(const WordDocument& document, PartEnds ends, bool tagS
   const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
   MainPartText part;
   if (!withLayout || !ends.laidOut || !tagStays) {
-    part.text = composeBlocks(ends.head, blocks, joints, ends.tail, std::move(buffer), nullptr, strict);
+    part.text = composeBlocks(ends.head, blocks, 0, joints, ends.tail, std::move(buffer), nullptr, strict);
     if (document.documentPart.kept && !(ends.laidOut && tagStays)) settleRootTag(document, part.text);
     return part;
   }
@@ -246,7 +250,8 @@ MainPartText composeWhole(const WordDocument& document, PartEnds ends, bool tagS
   layout->blocks = document.body.children;
   layout->separators = document.documentPart.separators;
   layout->rootAttributes = document.documentRootAttributes;
-  std::string out = composeBlocks(ends.head, blocks, joints, ends.tail, std::move(buffer), &layout->starts, strict);
+  std::string out =
+      composeBlocks(ends.head, blocks, 0, joints, ends.tail, std::move(buffer), &layout->starts, strict);
   LayoutCounts counts;
   bool alone = countStretchIds(std::string_view(out).substr(0, ends.head.size()), counts, 1) &&
                countStretchIds(std::string_view(out).substr(layout->starts.back()), counts, 1);
@@ -364,16 +369,12 @@ std::optional<BlockChange> changedBlocks(const WordDocument& document, const Mai
   while (last < shorter - first && same(before.size() - 1 - last, now.size() - 1 - last)) ++last;
 
   // The blocks between, after their separators, and where each ends.
-  std::string& middle = change.middle;
   std::vector<std::size_t> ends;
-  ends.reserve(now.size() - last - first);
-  std::string written;
-  for (std::size_t j = first; j + last < now.size(); ++j) {
-    middle += jointsNow.before(j);
-    middle += blockXML(now[j], written, strict);
-    ends.push_back(middle.size());
-  }
-  change.count = ends.size();
+  change.count = now.size() - last - first;
+  change.middle = composeBlocks({}, std::span(now).subspan(first, change.count), first, jointsNow, {}, {}, &ends,
+                                strict);
+  ends.erase(ends.begin());  // each stretch's start is the end of the one before
+  const std::string& middle = change.middle;
   const std::size_t oldFrom = layout.starts[first];
   const std::size_t oldTo = layout.starts[before.size() - last];
   change.oldFrom = oldFrom;
@@ -539,8 +540,9 @@ std::optional<MainPartText> deflateAroundEdit(const WordDocument& document, Incr
 std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) {
   DocumentPartFrame frame;
   frame.separators = layout.separators;
-  return composeBlocks(layout.head, layout.blocks, frame.joints(layout.blocks.size()), layout.tail, std::move(buffer),
-                       nullptr, StrictSpelling::isStrict(layout.rootAttributes));
+  const std::vector<BodyChild>& blocks = layout.blocks;
+  return composeBlocks(layout.head, blocks, 0, frame.joints(blocks.size()), layout.tail, std::move(buffer), nullptr,
+                       StrictSpelling::isStrict(layout.rootAttributes));
 }
 
 }  // namespace
@@ -600,17 +602,9 @@ std::optional<std::pair<std::size_t, std::size_t>> rootStartTagIn(const std::str
       at = text.find('>', at + 2);
       if (at == std::string::npos) return std::nullopt;
     } else {
-      char quote = 0;
-      for (std::size_t i = at + 1; i < text.size(); ++i) {
-        if (quote) {
-          if (text[i] == quote) quote = 0;
-        } else if (text[i] == '"' || text[i] == '\'') {
-          quote = text[i];
-        } else if (text[i] == '>') {
-          return std::make_pair(at, i + 1);
-        }
-      }
-      return std::nullopt;
+      const std::size_t end = startTagEnd(text, at);
+      if (end == std::string::npos) return std::nullopt;
+      return std::make_pair(at, end);
     }
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/xml/Namespaces.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::StrictSpelling {
 namespace {
@@ -164,21 +165,6 @@ std::size_t pastOtherMarkup(std::string_view xml, std::size_t at) {
   return at;
 }
 
-// The end of the tag at `at`, past its '>' (quoted values may hold one).
-std::size_t tagEnd(std::string_view xml, std::size_t at) {
-  char quote = 0;
-  for (std::size_t i = at; i < xml.size(); ++i) {
-    if (quote != 0) {
-      if (xml[i] == quote) quote = 0;
-    } else if (xml[i] == '"' || xml[i] == '\'') {
-      quote = xml[i];
-    } else if (xml[i] == '>') {
-      return i + 1;
-    }
-  }
-  return std::string_view::npos;
-}
-
 }  // namespace
 
 bool isStrict(const std::vector<std::pair<std::string, std::string>>& mainRootAttributes) {
@@ -197,7 +183,7 @@ std::string spelled(std::string_view xml) {
       at = past;
       continue;
     }
-    const std::size_t end = tagEnd(xml, at);
+    const std::size_t end = startTagEnd(xml, at);
     if (end == std::string_view::npos) break;
     const std::string_view raw = xml.substr(at, end - at);
     if (raw.starts_with("</")) {

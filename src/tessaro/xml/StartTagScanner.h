@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -8,6 +9,28 @@ namespace tessaro {
 // A small scanner of attributes in XML kept as text, for a part or fragment
 // where a parser would cost more than the question it answers. It does not
 // check that the text is well-formed.
+
+// Just past the ">" of the tag whose "<" stands at `lt`, stepping over
+// quoted attribute values (they may hold ">"). npos when the tag does not
+// close, or when a "<" stands outside quotes first: such text holds no tag,
+// and a caller that scans ahead of the parser hands it to the parser.
+// Inline: the readers call it once per start tag of a whole part.
+inline std::size_t startTagEnd(std::string_view xml, std::size_t lt) {
+  char quote = 0;
+  for (std::size_t i = lt + 1; i < xml.size(); ++i) {
+    const char c = xml[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    } else if (c == '<') {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
 
 // The raw (undecoded) value of the attribute named exactly `name` among the
 // attributes of a start tag (the tag whole, or only the text after its

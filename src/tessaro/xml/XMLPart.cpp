@@ -7,6 +7,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/errors/XMLHardeningError.h"
 #include "tessaro/xml/MainPrefix.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/text/Numbers.h"
 
 namespace tessaro {
@@ -143,18 +144,8 @@ std::size_t XMLPart::startOf(pugi::xml_node element) const {
 // Given the position of a "<" that opens a start tag, the position just past
 // its ">" (quoted attribute values may hold ">").
 std::size_t XMLPart::skipTag(std::size_t lt) const {
-  char quote = 0;
-  for (std::size_t i = lt + 1; i < bytes_.size(); ++i) {
-    const char c = bytes_[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i + 1;
-    }
-  }
-  return bytes_.size();
+  const std::size_t end = startTagEnd(bytes_, lt);
+  return end == std::string::npos ? bytes_.size() : end;
 }
 
 // An element followed by a sibling element ends at the last ">" before that

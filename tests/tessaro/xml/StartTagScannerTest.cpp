@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -7,6 +8,27 @@
 
 namespace tessaro {
 namespace start_tag_scanner_test {
+
+TEST(StartTagScannerTest, FindsTheEndOfATagPastQuotedValues) {
+  constexpr std::size_t none = std::string_view::npos;
+  const struct {
+    std::string_view xml;
+    std::size_t lt, end;
+  } cases[] = {
+      {"<w:p>", 0, 5},
+      {"<w:br/><w:t>", 0, 7},
+      {"x<w:t>", 1, 6},
+      {R"(<w:x a="1>2" b='3>"4'>rest)", 0, 22},
+      {R"(<w:x a='it"s'/>)", 0, 15},
+      {"</w:p>", 0, 6},
+      {R"(<w:x a="open>)", 0, none},
+      {"<w:x a=\"1\"", 0, none},
+      {"<w:x <w:y>", 0, none},
+      {R"(<w:x a="<"/>)", 0, 12},
+      {"<", 0, none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(startTagEnd(c.xml, c.lt), c.end) << c.xml;
+}
 
 TEST(StartTagScannerTest, FindsTheAttributeNamedExactly) {
   const struct {
