@@ -11,6 +11,7 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/FieldNesting.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/writer/StrictSpelling.h"
 
 namespace tessaro {
 namespace {
@@ -188,6 +189,10 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
     }
   }
   return equations;
+}
+
+std::string equationXMLAsSaved(const WordDocument& document, const EquationEntry& equation) {
+  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes), *equation.rawXML);
 }
 
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {

@@ -501,6 +501,25 @@ TEST_F(EquationFileTest, InsertedEquationsKeepTheirNumbersThroughASaveAndAReopen
   expectNoNewSchemaErrors(source, edited, dir);
 }
 
+// In a Strict package an inserted equation is saved under the Strict math
+// namespace: the session describes it as the saved file does (its
+// raw_xml_length counted the Transitional namespace, 12 characters longer).
+TEST_F(EquationFileTest, EquationsInsertedInAStrictPackageAreDescribedAsSaved) {
+  open("s", "openxmlsdk__Strict01.docx");
+  h.ok("insert_equation", R"({"doc_id":"s","latex":"x^2","paragraph_index":0})");
+  h.ok("insert_equation", R"({"doc_id":"s","components":{"type":"run","text":"y"},"display_mode":false,)"
+                          R"("paragraph_index":2})");
+  const std::string listing = list("s");
+  ASSERT_NE(listing.find("(3 total)"), std::string::npos) << listing;
+  std::vector<std::string> descriptions;
+  for (int i = 0; i < 3; ++i) descriptions.push_back(get("s", i));
+  const std::string saved = save("s", "strict.docx");
+  EXPECT_EQ(mainPart(saved).find("schemas.openxmlformats.org/officeDocument/2006/math"), std::string::npos);
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(list("r").substr(listing.find('(')), listing.substr(listing.find('(')));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get("r", i), descriptions[static_cast<std::size_t>(i)]) << i;
+}
+
 // A read equation is rewritten in its place (a display one keeping its
 // justification) or deleted; every equation not edited is saved byte for
 // byte as read.
