@@ -321,6 +321,21 @@ TEST_F(EquationToolsTest, DeletingTakesAnEmptiedParagraphWithIt) {
             "Error: Invalid index: 9223372036854775807");
 }
 
+// The paragraph an equation's deletion takes goes with the changes recorded
+// there: a tracked change of its alignment stayed listed (at the index of
+// the next paragraph), while the saved file held none.
+TEST_F(EquationToolsTest, DeletingForgetsTheChangesOfTheParagraphItTakes) {
+  insertDisplayAndInline();
+  h.ok("enable_track_changes", R"({"doc_id":"e","author":"A"})");
+  h.ok("set_paragraph_format", R"({"doc_id":"e","paragraph_index":1,"alignment":"right","as_revision":true})");
+  h.ok("set_paragraph_format", R"({"doc_id":"e","paragraph_index":0,"alignment":"right","as_revision":true})");
+  ASSERT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"),
+            "Revisions in document (2):\n[2] PPRCHANGE by A at paragraph 0\n[1] PPRCHANGE by A at paragraph 1\n");
+  EXPECT_EQ(h.ok("delete_equation", R"({"doc_id":"e","index":1})"), "Deleted equation [1].");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"), "Revisions in document (1):\n[2] PPRCHANGE by A at paragraph 0\n");
+  EXPECT_EQ(testing::savedPart(doc(), "word/document.xml")->find("w:pPrChange w:id=\"1\""), std::string::npos);
+}
+
 // An emptied paragraph that ends a section stays, so the section does too.
 TEST_F(EquationToolsTest, DeletingKeepsAParagraphThatEndsASection) {
   WordDocument document;
