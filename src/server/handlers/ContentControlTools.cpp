@@ -280,7 +280,8 @@ std::string getContentControl(ToolContext& ctx) {
   const ControlRecord& found = matches.front();
   std::vector<std::string> members = commonMembers(*found.control, found.paragraphIndex, found.block);
   members.push_back(member("parent_sdt_id", optionalInteger(found.parentId)));
-  members.push_back(member("content_xml", jsonQuoted(tessaro::contentControlXML(*found.control, found.block))));
+  members.push_back(
+      member("content_xml", jsonQuoted(tessaro::contentControlXMLAsSaved(*document, *found.control, found.block))));
   return object(members);
 }
 

@@ -257,7 +257,8 @@ std::string_view componentTypeName(const MathComponent& component) {
 std::string getEquation(ToolContext& ctx) {
   const std::string docId = ctx.args.requireString("doc_id");
   const std::int64_t index = ctx.args.requireInt("index");
-  const tessaro::EquationEntry equation = equationAt(ctx.session(docId).document, index);
+  const WordDocument& document = ctx.session(docId).document;
+  const tessaro::EquationEntry equation = equationAt(document, index);
   std::string names;
   for (const MathComponent& component : tessaro::OMMLParser::parse(*equation.rawXML)) {
     names += (names.empty() ? "" : ", ") + std::string(componentTypeName(component));
@@ -265,7 +266,7 @@ std::string getEquation(ToolContext& ctx) {
   return "Equation [" + std::to_string(index) + "]:\n  paragraph_index: " +
          std::to_string(equation.paragraphIndex) + "\n  display_mode: " + (equation.displayMode ? "true" : "false") +
          "\n  components: [" + names + "]\n  raw_xml_length: " +
-         std::to_string(tessaro::text::characterCount(*equation.rawXML));
+         std::to_string(tessaro::text::characterCount(tessaro::equationXMLAsSaved(document, equation)));
 }
 
 std::string updateEquation(ToolContext& ctx) {

@@ -95,8 +95,12 @@ std::string insertPageNumber(ToolContext& ctx) {
 }
 
 // The part as the session's document holds it now, unsaved edits included.
-std::string partXML(const tessaro::Header& header) { return tessaro::headerPartXML(header); }
-std::string partXML(const tessaro::Footer& footer) { return tessaro::footerPartXML(footer); }
+std::string partXML(const WordDocument& document, const tessaro::Header& header) {
+  return tessaro::headerPartXML(document, header);
+}
+std::string partXML(const WordDocument& document, const tessaro::Footer& footer) {
+  return tessaro::footerPartXML(document, footer);
+}
 
 // The position of the first entry with the part's id.
 template <typename Parts>
@@ -154,14 +158,14 @@ std::string listHeaders(ToolContext& ctx) {
     if (reply.size() > 1) reply += ",";
     reply += "{\"header_id\":\"" + header.id + "\",\"type\":\"" + typeName(types[i]) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.headers, header.id)) +
-             ",\"has_watermark\":" + (tessaro::headerHasWatermark(partXML(header)) ? "true" : "false") + "}";
+             ",\"has_watermark\":" + (tessaro::headerHasWatermark(partXML(document, header)) ? "true" : "false") + "}";
   }
   return reply + "]";
 }
 
 std::string getHeader(ToolContext& ctx) {
   const auto named = namedPart(ctx, "header_id", "header", &WordDocument::headers);
-  const std::string xml = partXML(*named.part);
+  const std::string xml = partXML(*named.document, *named.part);
   std::string watermark = "null";
   if (const auto text = tessaro::watermarkText(xml)) {
     watermark = "{\"type\":\"text\",\"params\":{\"text\":" + jsonQuoted(*text) + "}}";
@@ -176,7 +180,7 @@ std::string listWatermarks(ToolContext& ctx) {
   const WordDocument& document = ctx.session(ctx.args.requireString("doc_id")).document;
   std::string reply = "[";
   for (const auto& header : document.headers) {
-    const auto entry = watermarkEntry(header.id, partXML(header));
+    const auto entry = watermarkEntry(header.id, partXML(document, header));
     if (!entry) continue;
     if (reply.size() > 1) reply += ",";
     reply += *entry;
@@ -186,7 +190,7 @@ std::string listWatermarks(ToolContext& ctx) {
 
 std::string getWatermark(ToolContext& ctx) {
   const auto named = namedPart(ctx, "header_id", "header", &WordDocument::headers);
-  return watermarkEntry(named.id, partXML(*named.part)).value_or("null");
+  return watermarkEntry(named.id, partXML(*named.document, *named.part)).value_or("null");
 }
 
 std::string listFooters(ToolContext& ctx) {
@@ -198,7 +202,7 @@ std::string listFooters(ToolContext& ctx) {
     if (reply.size() > 1) reply += ",";
     reply += "{\"footer_id\":\"" + footer.id + "\",\"type\":\"" + typeName(types[i]) +
              "\",\"section_id\":" + std::to_string(firstPositionOfId(document.footers, footer.id)) +
-             ",\"has_page_number\":" + (tessaro::footerHasPageNumber(partXML(footer)) ? "true" : "false") +
+             ",\"has_page_number\":" + (tessaro::footerHasPageNumber(partXML(document, footer)) ? "true" : "false") +
              "}";
   }
   return reply + "]";
@@ -206,7 +210,7 @@ std::string listFooters(ToolContext& ctx) {
 
 std::string getFooter(ToolContext& ctx) {
   const auto named = namedPart(ctx, "footer_id", "footer", &WordDocument::footers);
-  const std::string xml = partXML(*named.part);
+  const std::string xml = partXML(*named.document, *named.part);
   std::string fields;
   for (const auto& field : tessaro::extractFooterFields(xml)) {
     if (!fields.empty()) fields += ",";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "tessaro/errors/InsertLocationError.h"
@@ -11,6 +12,8 @@
 #include "tessaro/operations/BuiltMarkupReading.h"
 #include "tessaro/operations/FieldNesting.h"
 #include "tessaro/operations/NestingLimit.h"
+#include "tessaro/operations/RunRemoval.h"
+#include "tessaro/writer/StrictSpelling.h"
 
 namespace tessaro {
 namespace {
@@ -190,6 +193,10 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
   return equations;
 }
 
+std::string equationXMLAsSaved(const WordDocument& document, const EquationEntry& equation) {
+  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes), *equation.rawXML);
+}
+
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {
   const EquationPlace place = placeOfEquation(document, index);
   requireEquationAlone(index, *place.xml, "replaced", false);
@@ -214,7 +221,12 @@ void deleteEquation(WordDocument& document, std::int64_t index) {
   paragraph.children.erase(paragraph.children.begin() + static_cast<std::ptrdiff_t>(place.childPosition));
   // A paragraph that ends a section stays: the section would go with it.
   if (!holdsContent(paragraph) && paragraph.properties.sectionXML().empty()) {
+    // The changes recorded there (a tracked change of its properties) go
+    // with it, as the saved file no longer holds them.
+    std::set<std::int64_t> recorded;
+    for (const Revision& revision : paragraph.extras->revisions) recorded.insert(revision.id);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(place.bodyPosition));
+    forgetChangesNoRunCarries(document, std::move(recorded));
   }
   document.markPartDirty(kDocumentPart);
 }

@@ -60,6 +60,11 @@ struct EquationEntry {
 // The equations in body order (tables and block controls not entered).
 std::vector<EquationEntry> listEquations(const WordDocument& document);
 
+// The equation's XML as the save writes it into `document`'s package: in a
+// Strict package, with the Strict spelling (an equation made by a tool is
+// held under the Transitional math namespace until then).
+std::string equationXMLAsSaved(const WordDocument& document, const EquationEntry& equation);
+
 // The equation's XML becomes `xml`, in its place (a read equation becomes
 // an equation run); a display equation keeps its m:oMathParaPr.
 // WordError::invalidIndex when no equation has the index,

@@ -18,6 +18,7 @@
 #include "tessaro/reader/ContentControlReader.h"
 #include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Text.h"
+#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/ContentXMLText.h"
 #include "tessaro/xml/XMLEscape.h"
 
@@ -534,6 +535,12 @@ std::string contentControlXML(const ContentControl& control, const BlockContentC
   // text of its own.
   if (block && control.content.empty()) return block->contentXML();
   return control.content;
+}
+
+std::string contentControlXMLAsSaved(const WordDocument& document, const ContentControl& control,
+                                     const BlockContentControl* block) {
+  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes),
+                                   contentControlXML(control, block));
 }
 
 std::string contentControlText(std::string_view content) {

@@ -81,6 +81,11 @@ std::vector<ListedContentControl> listContentControls(const WordDocument& docume
 // What a control holds as XML: its content, or for a block control the XML
 // of the blocks it holds.
 std::string contentControlXML(const ContentControl& control, const BlockContentControl* block);
+// The same as the save writes it into `document`'s package: in a Strict
+// package, with the Strict spelling (content a tool wrote is held in the
+// Transitional one until then).
+std::string contentControlXMLAsSaved(const WordDocument& document, const ContentControl& control,
+                                     const BlockContentControl* block);
 
 // The text of a control's content: plain text as it stands (also when it
 // holds "<"), XML as the contents of its w:t elements joined, entity and

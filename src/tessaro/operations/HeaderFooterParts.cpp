@@ -5,6 +5,7 @@
 #include "tessaro/text/Text.h"
 #include "tessaro/unicode/Utf8.h"
 #include "tessaro/writer/StoryParts.h"
+#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/ContentXMLText.h"
 
 namespace tessaro {
@@ -31,11 +32,23 @@ void appendFields(std::vector<FooterField>& out, std::string_view xml, const Par
   }
 }
 
+// A Strict package's part written from the model is spelled after it is
+// written; one still as the package holds it is copied as it was.
+std::string asSaved(const WordDocument& document, const std::string& fileName, std::string xml) {
+  if (!StrictSpelling::isStrict(document.documentRootAttributes)) return xml;
+  if (document.packageArchive && document.packageArchive->read("word/" + fileName) == xml) return xml;
+  return StrictSpelling::spelled(xml);
+}
+
 }  // namespace
 
-std::string headerPartXML(const Header& header) { return StoryParts::headerPart(header).part.text; }
+std::string headerPartXML(const WordDocument& document, const Header& header) {
+  return asSaved(document, header.fileName(), StoryParts::headerPart(header).part.text);
+}
 
-std::string footerPartXML(const Footer& footer) { return StoryParts::footerPart(footer).part.text; }
+std::string footerPartXML(const WordDocument& document, const Footer& footer) {
+  return asSaved(document, footer.fileName(), StoryParts::footerPart(footer).part.text);
+}
 
 std::string extractTextRuns(std::string_view xml) {
   static const PartPattern text("<w:t[^>]*>([^<]*)</w:t>");

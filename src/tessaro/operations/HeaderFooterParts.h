@@ -7,6 +7,7 @@
 
 #include "tessaro/models/Footer.h"
 #include "tessaro/models/Header.h"
+#include "tessaro/models/WordDocument.h"
 
 namespace tessaro {
 
@@ -15,10 +16,12 @@ namespace tessaro {
 // it was read is its text as read). The patterns run on the raw text;
 // entities stay as written.
 
-// The XML of the header's (footer's) part as the package writer writes it.
-// Fails only with what a body child's writer raises.
-std::string headerPartXML(const Header& header);
-std::string footerPartXML(const Footer& footer);
+// The XML of the header's (footer's) part of `document` as the package
+// writer writes it: in a Strict package, a part written from the model takes
+// the Strict spelling the save gives it. Fails only with what a body child's
+// writer raises.
+std::string headerPartXML(const WordDocument& document, const Header& header);
+std::string footerPartXML(const WordDocument& document, const Footer& footer);
 
 // The texts of every w:t element, joined without separator.
 std::string extractTextRuns(std::string_view xml);

@@ -170,19 +170,42 @@ DropCapMetrics dropCapMetrics(std::int64_t size, std::int64_t lines) {
 void joinDropCap(WordDocument& document, std::size_t letterAt, std::size_t ownerAt) {
   const Paragraph& letter = *document.body.children[letterAt].asParagraph();
   std::vector<Run> letters;
+  std::set<std::int64_t> carried;
   for (const ParagraphChild& child : letter.children) {
-    if (const Run* run = child.asRun()) letters.push_back(*run);
+    if (const Run* run = child.asRun()) {
+      letters.push_back(*run);
+      for (const auto id : {run->revisionId, run->extras->additionRevisionId}) {
+        if (id) carried.insert(*id);
+      }
+    }
+  }
+  // An insertion or deletion in the letter's paragraph goes with its runs:
+  // the paragraph writes a change only from its own records. Any other change
+  // recorded there (of the paragraph's properties) goes with the paragraph.
+  std::vector<RevisionRecords::Node> moving;
+  std::set<std::int64_t> forgotten;
+  const RevisionRecords& records = letter.extras->revisions;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (carried.contains(records[i].id)) {
+      moving.push_back(records.node(i));
+    } else {
+      forgotten.insert(records[i].id);
+    }
   }
   Paragraph& owner = *document.body.children[ownerAt].editParagraph();
+  for (RevisionRecords::Node& node : moving) {
+    const RevisionRecords& own = owner.extras->revisions;
+    const bool held = std::any_of(own.begin(), own.end(), [&](const Revision& r) { return r.id == node->id; });
+    if (!held) owner.extras.edit().revisions.push_back(std::move(node));
+  }
   auto& children = owner.children;
   const auto firstContent = std::find_if(children.begin(), children.end(), isContentChild);
   const Run* base = firstContent != children.end() ? firstContent->asRun() : nullptr;
   // The letter's formatting gives way, and a tracked change of it with it.
-  std::set<std::int64_t> formatChanges;
   for (Run& run : letters) {
     run.dropSources();
     if (const auto id = run.extras->formatChangeRevisionId) {
-      formatChanges.insert(*id);
+      forgotten.insert(*id);
       run.extras.edit().formatChangeRevisionId.reset();
     }
     if (base) {
@@ -204,7 +227,7 @@ void joinDropCap(WordDocument& document, std::size_t letterAt, std::size_t owner
     }
   }
   document.body.children.erase(letterAt);
-  forgetChangesNoRunCarries(document, std::move(formatChanges));
+  forgetChangesNoRunCarries(document, std::move(forgotten));
 }
 
 Paragraph dropCapParagraph(const WordDocument& document, const Paragraph& owner, const DropCap& dropCap, Run letter,

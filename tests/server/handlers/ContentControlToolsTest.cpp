@@ -1048,6 +1048,35 @@ TEST(ContentControlAroundRowsCorpusTest, ListingAndDetailsSurviveASave) {
   }
 }
 
+// In a Strict package the save spells what a tool wrote into a control in
+// the Strict vocabulary: get_content_control shows the content as saved
+// (its math was shown under the Transitional namespace before the save and
+// under the Strict one after it).
+TEST(ContentControlStrictTest, ContentIsShownAsTheSaveWritesIt) {
+  VELNOR_REQUIRE_CORPUS("public");
+  testing::LibraryHarness h;
+  TempDir dir;
+  const std::string path =
+      velnor::testing::corpusCopy(velnor::testing::corpusFolder("public") / "openxmlsdk__Strict01.docx", dir.path);
+  h.ok("open_document", R"({"doc_id":"d","path":)" + quoted(path) + "}");
+  const std::string made =
+      h.ok("insert_content_control", R"({"doc_id":"d","paragraph_index":1,"type":"richText","tag":"strict"})");
+  const std::size_t at = made.find("(id=") + 4;
+  const std::string controlId = made.substr(at, made.find(')', at) - at);
+  h.ok("replace_content_control_content",
+       R"({"doc_id":"d","id":)" + controlId +
+           R"(,"content_xml":"<w:r><w:t>x</w:t></w:r><m:oMath xmlns:m=\"http://schemas.openxmlformats.org/)"
+           R"(officeDocument/2006/math\"><m:r><m:t>y</m:t></m:r></m:oMath>"})");
+  const std::string byId = R"(,"id":)" + controlId + "}";
+  const std::string shown = h.ok("get_content_control", R"({"doc_id":"d")" + byId);
+  EXPECT_NE(shown.find(R"(<m:oMath xmlns:m=\"http://purl.oclc.org/ooxml/officeDocument/math\">)"), std::string::npos)
+      << shown;
+  h.ok("save_document", R"({"doc_id":"d","path":)" + quoted(dir.file("saved.docx")) + "}");
+  h.ok("open_document", R"({"doc_id":"e","path":)" + quoted(dir.file("saved.docx")) + "}");
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"e")" + byId), shown);
+  EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"d")" + byId), shown);
+}
+
 }  // namespace content_control_tools_test
 }  // namespace velnor::server
 

@@ -321,6 +321,21 @@ TEST_F(EquationToolsTest, DeletingTakesAnEmptiedParagraphWithIt) {
             "Error: Invalid index: 9223372036854775807");
 }
 
+// The paragraph an equation's deletion takes goes with the changes recorded
+// there: a tracked change of its alignment stayed listed (at the index of
+// the next paragraph), while the saved file held none.
+TEST_F(EquationToolsTest, DeletingForgetsTheChangesOfTheParagraphItTakes) {
+  insertDisplayAndInline();
+  h.ok("enable_track_changes", R"({"doc_id":"e","author":"A"})");
+  h.ok("set_paragraph_format", R"({"doc_id":"e","paragraph_index":1,"alignment":"right","as_revision":true})");
+  h.ok("set_paragraph_format", R"({"doc_id":"e","paragraph_index":0,"alignment":"right","as_revision":true})");
+  ASSERT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"),
+            "Revisions in document (2):\n[2] PPRCHANGE by A at paragraph 0\n[1] PPRCHANGE by A at paragraph 1\n");
+  EXPECT_EQ(h.ok("delete_equation", R"({"doc_id":"e","index":1})"), "Deleted equation [1].");
+  EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"e"})"), "Revisions in document (1):\n[2] PPRCHANGE by A at paragraph 0\n");
+  EXPECT_EQ(testing::savedPart(doc(), "word/document.xml")->find("w:pPrChange w:id=\"1\""), std::string::npos);
+}
+
 // An emptied paragraph that ends a section stays, so the section does too.
 TEST_F(EquationToolsTest, DeletingKeepsAParagraphThatEndsASection) {
   WordDocument document;
@@ -499,6 +514,25 @@ TEST_F(EquationFileTest, InsertedEquationsKeepTheirNumbersThroughASaveAndAReopen
   EXPECT_NE(mainPart(edited).find(read[1]), std::string::npos);
   EXPECT_EQ(mainPart(edited).find(read[0]), std::string::npos);
   expectNoNewSchemaErrors(source, edited, dir);
+}
+
+// In a Strict package an inserted equation is saved under the Strict math
+// namespace: the session describes it as the saved file does (its
+// raw_xml_length counted the Transitional namespace, 12 characters longer).
+TEST_F(EquationFileTest, EquationsInsertedInAStrictPackageAreDescribedAsSaved) {
+  open("s", "openxmlsdk__Strict01.docx");
+  h.ok("insert_equation", R"({"doc_id":"s","latex":"x^2","paragraph_index":0})");
+  h.ok("insert_equation", R"({"doc_id":"s","components":{"type":"run","text":"y"},"display_mode":false,)"
+                          R"("paragraph_index":2})");
+  const std::string listing = list("s");
+  ASSERT_NE(listing.find("(3 total)"), std::string::npos) << listing;
+  std::vector<std::string> descriptions;
+  for (int i = 0; i < 3; ++i) descriptions.push_back(get("s", i));
+  const std::string saved = save("s", "strict.docx");
+  EXPECT_EQ(mainPart(saved).find("schemas.openxmlformats.org/officeDocument/2006/math"), std::string::npos);
+  h.ok("open_document", R"({"doc_id":"r","path":)" + testing::quoted(saved) + "}");
+  EXPECT_EQ(list("r").substr(listing.find('(')), listing.substr(listing.find('(')));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get("r", i), descriptions[static_cast<std::size_t>(i)]) << i;
 }
 
 // A read equation is rewritten in its place (a display one keeping its

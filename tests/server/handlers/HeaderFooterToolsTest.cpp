@@ -30,25 +30,42 @@ std::string footerPart(const std::string& content) {
          "</w:ftr>";
 }
 
+const std::string kStrictNamespaces =
+    R"( xmlns:w="http://purl.oclc.org/ooxml/wordprocessingml/main")"
+    R"( xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships")";
+
+// The part with the Strict namespaces in place of the Transitional ones.
+std::string strictPart(std::string part) {
+  const std::size_t at = part.find(" xmlns:w=");
+  return part.replace(at, part.find(" xmlns:v=") - at, kStrictNamespaces);
+}
+
 // A package whose section shows header1.xml (rId7) and footer1.xml (rId8),
-// with the parts given.
-WordDocument packageWith(const std::string& header, const std::string& footer) {
+// with the parts given; a Strict package when `strict`.
+WordDocument packageWith(const std::string& header, const std::string& footer, bool strict = false) {
   std::string contentTypes = pkg::kContentTypes;
   contentTypes.insert(contentTypes.rfind("</Types>"),
                       "<Override PartName=\"/word/header1.xml\" "
                       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
                       "<Override PartName=\"/word/footer1.xml\" "
                       "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/>");
-  return testing::readPackage(
-      pkg::Package::minimal(R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr>)"
-                            R"(<w:headerReference w:type="default" r:id="rId7"/>)"
-                            R"(<w:footerReference w:type="default" r:id="rId8"/>)"
-                            R"(<w:pgSz w:w="12240" w:h="15840"/></w:sectPr>)")
+  const std::string body = R"(<w:p><w:r><w:t>body</w:t></w:r></w:p><w:sectPr>)"
+                           R"(<w:headerReference w:type="default" r:id="rId7"/>)"
+                           R"(<w:footerReference w:type="default" r:id="rId8"/>)"
+                           R"(<w:pgSz w:w="12240" w:h="15840"/></w:sectPr>)";
+  const auto spelled = [&](std::string part) { return strict ? strictPart(std::move(part)) : part; };
+  auto package =
+      pkg::Package::minimal(body)
           .set("[Content_Types].xml", contentTypes)
           .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId7", "header", "header1.xml") +
                                                                        pkg::relationship("rId8", "footer", "footer1.xml")))
-          .set("word/header1.xml", headerPart(header))
-          .set("word/footer1.xml", footerPart(footer)));
+          .set("word/header1.xml", spelled(headerPart(header)))
+          .set("word/footer1.xml", spelled(footerPart(footer)));
+  if (strict) {
+    package.set("word/document.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document" +
+                                         kStrictNamespaces + "><w:body>" + body + "</w:body></w:document>");
+  }
+  return testing::readPackage(package);
 }
 
 struct HeaderFooterToolsTest : ::testing::Test {
@@ -118,7 +135,7 @@ TEST_F(HeaderFooterToolsTest, UpdatingAPageNumberFooterShowsTheNewText) {
     h.ok("insert_page_number", made);
     const std::string footer = h.doc().footers.back().id;
     h.ok("update_footer", R"({"doc_id":"d","footer_id":")" + footer + R"(","text":"Now text"})");
-    const std::string part = footerPartXML(h.doc().footers.back());
+    const std::string part = footerPartXML(h.doc(), h.doc().footers.back());
     EXPECT_EQ(extractTextRuns(part), "Now text") << part;
     EXPECT_FALSE(footerHasPageNumber(part)) << part;
     EXPECT_EQ(h.ok("list_footers", R"({"doc_id":"d"})").find(R"("footer_id":")" + footer + R"(","type":"default","section_id":0,"has_page_number":true)"),
@@ -150,9 +167,9 @@ TEST_F(HeaderFooterToolsTest, PageNumberFormats) {
     EXPECT_EQ(footer.type, HeaderFooterType::default_);
   }
   // The number is written where it was asked for.
-  EXPECT_NE(tessaro::footerPartXML(h.doc().footers.back()).find(R"(<w:jc w:val="center"/>)"), std::string::npos);
+  EXPECT_NE(tessaro::footerPartXML(h.doc(), h.doc().footers.back()).find(R"(<w:jc w:val="center"/>)"), std::string::npos);
   h.ok("insert_page_number", R"({"doc_id":"d","alignment":"right"})");
-  EXPECT_NE(tessaro::footerPartXML(h.doc().footers.back()).find(R"(<w:jc w:val="right"/>)"), std::string::npos);
+  EXPECT_NE(tessaro::footerPartXML(h.doc(), h.doc().footers.back()).find(R"(<w:jc w:val="right"/>)"), std::string::npos);
   // An alignment a lone number cannot take is refused, and nothing changes.
   const std::string before = h.doc().footers.back().id;
   for (const char* bad : {R"("justify")", R"("both")", R"("middle")"}) {
@@ -639,13 +656,45 @@ TEST(HeaderFooterPartsTest, HostilePartsAreReadAsText) {
 TEST(HeaderFooterPartsTest, PartTextIsWhatTheSaveWrites) {
   WordDocument d = packageWith("<w:p><w:r><w:t>Top</w:t></w:r></w:p>", "<w:p/>");
   // As read while unchanged, then from the model.
-  EXPECT_EQ(headerPartXML(d.headers[0]), *d.packageArchive->read("word/header1.xml"));
-  EXPECT_EQ(footerPartXML(d.footers[0]), *d.packageArchive->read("word/footer1.xml"));
+  EXPECT_EQ(headerPartXML(d, d.headers[0]), *d.packageArchive->read("word/header1.xml"));
+  EXPECT_EQ(footerPartXML(d, d.footers[0]), *d.packageArchive->read("word/footer1.xml"));
   updateHeader(d, "rId7", "Changed");
   updateFooter(d, "rId8", "Low");
-  EXPECT_EQ(headerPartXML(d.headers[0]), testing::savedPart(d, "word/header1.xml"));
-  EXPECT_EQ(footerPartXML(d.footers[0]), testing::savedPart(d, "word/footer1.xml"));
-  EXPECT_EQ(extractTextRuns(headerPartXML(d.headers[0])), "Changed");
+  EXPECT_EQ(headerPartXML(d, d.headers[0]), testing::savedPart(d, "word/header1.xml"));
+  EXPECT_EQ(footerPartXML(d, d.footers[0]), testing::savedPart(d, "word/footer1.xml"));
+  EXPECT_EQ(extractTextRuns(headerPartXML(d, d.headers[0])), "Changed");
+}
+
+// A Strict package's parts written from the model take the Strict spelling
+// when saved: the part text read back is that spelling too (get_footer of a
+// new footer showed the Transitional namespaces and "right", the saved file
+// the Strict ones and "end").
+TEST(HeaderFooterPartsTest, PartTextOfAStrictPackageIsWhatTheSaveWrites) {
+  WordDocument d = packageWith("<w:p><w:r><w:t>Top</w:t></w:r></w:p>", "<w:p/>", true);
+  ASSERT_NE(headerPartXML(d, d.headers[0]).find(kStrictNamespaces), std::string::npos);
+  EXPECT_EQ(headerPartXML(d, d.headers[0]), *d.packageArchive->read("word/header1.xml"));
+  updateHeader(d, "rId7", "Changed");
+  const Footer footer =
+      addFooterWithPageNumber(d, PageNumberFormat::simple(), HeaderFooterType::default_, Alignment::right);
+  const std::string header = headerPartXML(d, d.headers[0]);
+  const std::string added = footerPartXML(d, d.footers.back());
+  EXPECT_EQ(header, testing::savedPart(d, "word/header1.xml"));
+  EXPECT_EQ(added, testing::savedPart(d, "word/" + footer.fileName()));
+  EXPECT_NE(added.find(kStrictNamespaces), std::string::npos) << added;
+  EXPECT_NE(added.find(R"(<w:jc w:val="end"/>)"), std::string::npos) << added;
+  EXPECT_EQ(extractTextRuns(header), "Changed");
+
+  // Through the tools, read before a save and after it alike.
+  VELNOR_REQUIRE_CORPUS("public");
+  CorpusSession s;
+  if (!s.open("openxmlsdk__Strict01.docx")) GTEST_SKIP() << "no openxmlsdk__Strict01.docx";
+  const std::string id = quotedId(s.ok("add_footer", R"("text":"Low")"));
+  const std::string args = R"("footer_id":")" + id + "\"";
+  const std::string before = s.ok("get_footer", args);
+  const ziptest::Entries saved = s.save();
+  const std::string part = entryOf(saved, "word/" + relationshipTarget(saved, id));
+  EXPECT_EQ(before, R"({"text":"Low","xml":)" + testing::quoted(part) + R"(,"fields":[]})");
+  EXPECT_EQ(s.ok("get_footer", args), before);
 }
 
 }  // namespace header_footer_tools_test

@@ -168,6 +168,42 @@ TEST_F(ParagraphLayoutToolsTest, DropCapJoinedBackLeavesNoChangeOfTheLettersForm
   EXPECT_EQ(paragraph(0).getText(), "first");
 }
 
+// Text inserted as a revision into the letter's paragraph goes back with the
+// letter as the same insertion: the save wrote it as plain text, while the
+// session still listed the insertion and would settle it.
+TEST_F(ParagraphLayoutToolsTest, DropCapJoinedBackKeepsTheInsertionsMadeBesideTheLetter) {
+  const struct {
+    std::string edits;  // JSON edits of paragraph 0, the letter's
+    std::string listed, written;
+  } cases[] = {
+      {R"(["insert_text_as_revision",{"paragraph_index":0,"position":0,"text":"alpha"}])",
+       "Revisions in document (1):\n[1] INS by A at paragraph 1\n    New: alpha\n",
+       R"(<w:ins w:id="1" w:author="A" w:date="2026-01-02T03:04:05Z"><w:r><w:t>alpha</w:t></w:r></w:ins>)"
+       "<w:r><w:t>f</w:t></w:r><w:r><w:t>irst</w:t></w:r>"},
+      // The letter's own change of formatting goes, the insertion after it stays.
+      {R"(["format_text",{"paragraph_index":0,"italic":true,"as_revision":true}],)"
+       R"(["insert_text_as_revision",{"paragraph_index":0,"position":1,"text":"beta"}])",
+       "Revisions in document (1):\n[2] INS by A at paragraph 1\n    New: beta\n",
+       R"(<w:r><w:t>f</w:t></w:r><w:ins w:id="2" w:author="A" w:date="2026-01-02T03:04:05Z"><w:r><w:t>beta</w:t></w:r>)"
+       "</w:ins><w:r><w:t>irst</w:t></w:r>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edits);
+    SetUp();
+    h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0,"lines":2})");
+    h.ok("enable_track_changes", R"({"doc_id":"d","author":"A"})");
+    for (const auto& edit : Json::parse("[" + c.edits + "]")) {
+      Json args = edit[1];
+      args["doc_id"] = "d";
+      args["date"] = "2026-01-02T03:04:05Z";
+      h.ok(edit[0].get<std::string>(), args.dump());
+    }
+    h.ok("insert_drop_cap", R"({"doc_id":"d","paragraph_index":0,"type":"none"})");
+    EXPECT_EQ(h.ok("get_revisions", R"({"doc_id":"d"})"), c.listed);
+    EXPECT_NE(paragraphXML(0).find(c.written), std::string::npos) << paragraphXML(0);
+  }
+}
+
 // A paragraph that does not begin with a letter has none to drop.
 TEST_F(ParagraphLayoutToolsTest, DropCapNeedsALetterToTake) {
   h.open(testing::readPackage(pkg::Package::minimal(
