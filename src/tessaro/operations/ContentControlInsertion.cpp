@@ -10,6 +10,7 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/StoryRootTag.h"
 #include "tessaro/operations/BuiltMarkupReading.h"
+#include "tessaro/operations/FieldNesting.h"
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/ParagraphPath.h"
 #include "tessaro/reader/ContentControlReader.h"
@@ -151,6 +152,7 @@ void insertDrawing(WordDocument& document, Drawing drawing, std::int64_t at) {
 }
 
 void insertFieldCode(WordDocument& document, const AnyFieldCode& field, std::int64_t at) {
+  refuseListedEndInsideSpanningField(document, at, "paragraph_index");
   appendChildrenToParagraph(document, readBuiltRuns(toFieldXML(field)), at);
 }
 

@@ -1,5 +1,7 @@
 #include "tessaro/operations/FieldNesting.h"
 
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "tessaro/errors/WordError.h"
@@ -7,7 +9,36 @@
 namespace tessaro {
 namespace {
 
+// Begins minus ends of a paragraph made of runs and marks alone, counted
+// from the field characters its runs hold, without writing or scanning it
+// (most blocks of a long body); nothing when another child (a link, a
+// control) or a run kept as XML may hold some.
+std::optional<std::int64_t> runsBalance(const BodyChild& child) {
+  const Paragraph* paragraph = child.asParagraph();
+  if (!paragraph) return std::nullopt;
+  std::int64_t balance = 0;
+  for (const ParagraphChild& inner : paragraph->children) {
+    switch (inner.kind()) {
+      case ParagraphChild::Kind::bookmarkMarker:
+      case ParagraphChild::Kind::commentMarker:
+      case ParagraphChild::Kind::permissionMarker:
+      case ParagraphChild::Kind::proofError:
+        continue;  // marks hold no field character
+      default:
+        break;
+    }
+    const Run* run = inner.asRun();
+    if (!run || run->rawXML) return std::nullopt;
+    if (!run->rawElements) continue;
+    for (const RawElement& element : *run->rawElements) {
+      if (element.name == "fldChar") balance += fieldCharBalance(element.xml);
+    }
+  }
+  return balance;
+}
+
 std::int64_t blockBalance(const BodyChild& child) {
+  if (const auto counted = runsBalance(child)) return *counted;
   if (const auto kept = keptXMLOfBodyChild(child)) return fieldCharBalance(*kept);
   try {
     return fieldCharBalance(xmlForBodyChild(child));
@@ -72,6 +103,12 @@ void refuseListedInsideSpanningField(const WordDocument& document, std::int64_t 
   }
   if (path.empty()) return;
   if (balanceAlong(document.body.children.get(), path, 0) > 0) throw insideField(key);
+}
+
+void refuseListedEndInsideSpanningField(const WordDocument& document, std::int64_t index, std::string_view key) {
+  // An index out of range is refused by the edit itself.
+  if (index < 0 || index == std::numeric_limits<std::int64_t>::max()) return;
+  refuseListedInsideSpanningField(document, index + 1, key);
 }
 
 }  // namespace tessaro

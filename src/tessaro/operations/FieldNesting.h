@@ -32,5 +32,9 @@ void refuseInsideSpanningField(const WordDocument& document, std::size_t positio
 // `index` (WordDocument::insertListedParagraph): nothing for an index out of
 // range (the insertion refuses that itself).
 void refuseListedInsideSpanningField(const WordDocument& document, std::int64_t index, std::string_view key);
+// The same for what is appended at the end of the listed paragraph `index`
+// (a field, an index entry): that end may lie inside such a result, whose
+// next update would drop what was put there.
+void refuseListedEndInsideSpanningField(const WordDocument& document, std::int64_t index, std::string_view key);
 
 }  // namespace tessaro

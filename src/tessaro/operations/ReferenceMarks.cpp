@@ -623,6 +623,7 @@ std::string indexEntryInstruction(const std::string& mainEntry, const std::optio
 }
 
 void insertIndexEntry(WordDocument& document, std::int64_t at, const std::string& instruction) {
+  refuseListedEndInsideSpanningField(document, at, "paragraph_index");
   appendInlineXMLToParagraph(document, at, complexFieldXML(instruction, std::nullopt));
 }
 

@@ -403,7 +403,8 @@ TEST(ReferenceToolsCorpusTest, ANoteAskedForByItsIdIsRefusedNamingTheNumberItSho
 // table of figures put inside the first field's result would nest in it (its
 // next update drops it; LibreOffice refuses the file): refused, naming the
 // place; before, after, or beside a field closed in its paragraph, inserted.
-TEST(ReferenceToolsFieldNestingTest, BlockFieldsAreNotPutInsideAFieldSpanningParagraphs) {
+// So is a field or an index entry appended inside that result.
+TEST(ReferenceToolsFieldNestingTest, FieldsAreNotPutInsideAFieldSpanningParagraphs) {
   const std::string body =
       R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \o "1-3" </w:instrText></w:r>)"
       R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>Intro</w:t></w:r></w:p>)"
@@ -436,6 +437,17 @@ TEST(ReferenceToolsFieldNestingTest, BlockFieldsAreNotPutInsideAFieldSpanningPar
       {"insert_toc", R"("index":1)", true},
       {"insert_toc", R"("index":0)", false},
       {"insert_toc", R"("index":4)", false},
+      // A field or an index entry goes at the end of the paragraph named:
+      // inside the first field's result from its first paragraph until the
+      // paragraph holding its end.
+      {"insert_page_field", R"("paragraph_index":0)", true},
+      {"insert_page_field", R"("paragraph_index":1)", true},
+      {"insert_page_field", R"("paragraph_index":2)", false},
+      {"insert_page_field", R"("paragraph_index":3)", false},
+      {"insert_date_field", R"("paragraph_index":1)", true},
+      {"insert_date_field", R"("paragraph_index":4)", false},
+      {"insert_index_entry", R"("paragraph_index":0,"main_entry":"cats")", true},
+      {"insert_index_entry", R"("paragraph_index":2,"main_entry":"cats")", false},
   };
   for (const auto& c : cases) {
     testing::LibraryHarness h;
