@@ -4,6 +4,7 @@
 // session always works on a copy in a folder of its own.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "server/MemoryTuning.h"
+#include "server/WordMCPServer.h"
 
 namespace velnor::bench {
 
@@ -117,6 +119,20 @@ class PrivateCopy {
   Scratch scratch_;
   fs::path file_;
 };
+
+// Opens the private copy in `server` as `docId` with the default checkpoint;
+// false, the bench skipped with the reason, when there is no copy or the open
+// fails.
+inline bool openLarge(velnor::server::WordMCPServer& server, const PrivateCopy& copy, benchmark::State& state,
+                      const char* docId = "b") {
+  if (!copy) {
+    state.SkipWithError("no such large document");
+    return false;
+  }
+  auto result = server.handleToolCall("open_document", {{"path", copy.file().string()}, {"doc_id", docId}});
+  if (result.isError) state.SkipWithError(result.text.c_str());
+  return !result.isError;
+}
 
 // Processor time of the whole process so far (every thread), in
 // milliseconds: a call's work however it is spread over threads, which a

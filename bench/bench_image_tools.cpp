@@ -23,15 +23,8 @@
 
 namespace {
 
-// Processor time of the whole process (every thread), in milliseconds: a
-// call's cost that a loaded machine does not inflate as it does wall time.
-double processCpuMs() {
-  timespec t{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 namespace fs = std::filesystem;
+using velnor::bench::processCpuMs;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;

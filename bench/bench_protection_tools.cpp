@@ -19,19 +19,8 @@ namespace fs = std::filesystem;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;
+using velnor::bench::openLarge;
 using velnor::bench::PrivateCopy;
-
-// A server with the private copy of large-1000.docx open as "b" (default
-// checkpointing); false when it could not be opened.
-bool openLarge(WordMCPServer& server, const PrivateCopy& copy, benchmark::State& state) {
-  if (!copy) {
-    state.SkipWithError("no large-1000.docx");
-    return false;
-  }
-  auto result = server.handleToolCall("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
-  if (result.isError) state.SkipWithError(result.text.c_str());
-  return !result.isError;
-}
 
 void tool(benchmark::State& state, const char* name, const char* arguments) {
   const PrivateCopy copy(largeDocument(), "protection");

@@ -15,18 +15,8 @@ namespace {
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 using velnor::bench::largeDocument;
+using velnor::bench::openLarge;
 using velnor::bench::PrivateCopy;
-
-// A server with the private copy open as "b"; false when it could not be opened.
-bool openLarge(WordMCPServer& server, const PrivateCopy& copy, benchmark::State& state) {
-  if (!copy) {
-    state.SkipWithError("no such large document");
-    return false;
-  }
-  auto result = server.handleToolCall("open_document", {{"path", copy.file().string()}, {"doc_id", "b"}});
-  if (result.isError) state.SkipWithError(result.text.c_str());
-  return !result.isError;
-}
 
 // The arguments besides "doc_id", given the copy.
 Json noMore(const PrivateCopy&) { return Json::object(); }

@@ -35,6 +35,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using velnor::bench::processCpuMs;
 using velnor::server::Json;
 using velnor::server::WordMCPServer;
 
@@ -111,14 +112,6 @@ double processFaults() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_minflt);
-}
-
-// The CPU time of every thread of the process so far: a call's work, however
-// it is spread over threads.
-double processCpuMs() {
-  timespec now{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Times work(bench, i) for each iteration i: prepare (untimed) then run,
