@@ -235,16 +235,25 @@ std::string listOpenDocuments(ToolContext& ctx) {
 
 // --- Revert and reload ---
 
-std::string revertToDisk(ToolContext& ctx) {
-  const std::string docId = ctx.args.requireString("doc_id");
-  Session& session = ctx.session(docId);
+// Reads the session's file again in place of its document (`purpose` names
+// the tool's verb in the refusal when it has no file); the file's path.
+std::string rereadFromDisk(ToolContext& ctx, Session& session, const std::string& docId, const char* purpose) {
   const std::string* path = session.usablePath();
-  if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to revert from");
+  if (path == nullptr) {
+    throw ToolFailure("Error: document '" + docId + "' has no known source path to " + purpose + " from");
+  }
   const std::string original = *path;
   auto digest = rereadSessionFile(ctx, session, original);
   followTrackingRequest(session);
   session.dirty = false;
   ctx.sessions.recordDiskState(session, original, std::move(digest));
+  return original;
+}
+
+std::string revertToDisk(ToolContext& ctx) {
+  const std::string docId = ctx.args.requireString("doc_id");
+  Session& session = ctx.session(docId);
+  const std::string original = rereadFromDisk(ctx, session, docId, "revert");
   return "Reverted '" + docId + "' to disk state from " + original + ". All in-memory edits discarded.";
 }
 
@@ -258,13 +267,7 @@ std::string reloadFromDisk(ToolContext& ctx) {
            "  - call save_document first to persist your edits, then retry reload_from_disk\n"
            "  - pass force: true to discard your edits and reload from disk");
   }
-  const std::string* path = session.usablePath();
-  if (path == nullptr) throw ToolFailure("Error: document '" + docId + "' has no known source path to reload from");
-  const std::string original = *path;
-  auto digest = rereadSessionFile(ctx, session, original);
-  followTrackingRequest(session);
-  session.dirty = false;
-  ctx.sessions.recordDiskState(session, original, std::move(digest));
+  const std::string original = rereadFromDisk(ctx, session, docId, "reload");
   return "Reloaded '" + docId + "' from disk at " + original + ". External edits picked up.";
 }
 
