@@ -11,7 +11,9 @@
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/BlockStretches.h"
 #include "tessaro/operations/BlockEditWalk.h"
+#include "tessaro/reader/StrictValues.h"
 #include "tessaro/text/Numbers.h"
+#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 
@@ -92,8 +94,8 @@ std::string tabElement(const TabStop& stop) {
 }
 
 // The w:tab children of a kept w:tabs, each with its position (absent when
-// unreadable) and its XML as stored.
-std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const RawElement* tabs) {
+// unreadable; a Strict package may give it in points) and its XML as stored.
+std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const RawElement* tabs, bool strict) {
   std::vector<std::pair<std::optional<std::int64_t>, std::string>> out;
   if (!tabs) return out;
   pugi::xml_document doc;
@@ -101,7 +103,7 @@ std::vector<std::pair<std::optional<std::int64_t>, std::string>> tabsOf(const Ra
   for (pugi::xml_node tab : doc.first_child().children()) {
     if (tab.type() != pugi::node_element) continue;
     std::optional<std::int64_t> position;
-    if (pugi::xml_attribute pos = tab.attribute("w:pos")) position = parseInt64(pos.value());
+    if (pugi::xml_attribute pos = tab.attribute("w:pos")) position = reader::StrictValues::twips(pos.value(), strict);
     std::ostringstream xml;
     tab.print(xml, "", pugi::format_raw | pugi::format_no_declaration);
     out.emplace_back(position, xml.str());
@@ -198,11 +200,12 @@ void setDocumentLanguage(WordDocument& document, const std::string& language, bo
 void addTabStop(WordDocument& document, std::int64_t index, const TabStop& stop) {
   editListedParagraph(document, index, [&](Paragraph& paragraph) {
     auto& kept = paragraph.properties.extras.edit().rawChildren;
+    const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
     // Every w:tabs read (a damaged file may hold two) is merged into one.
     std::vector<std::pair<std::optional<std::int64_t>, std::string>> stops;
     for (const auto& e : kept) {
       if (!keptNameMatches(e.name, "w:tabs")) continue;
-      auto more = tabsOf(&e);
+      auto more = tabsOf(&e, strict);
       stops.insert(stops.end(), more.begin(), more.end());
     }
     std::erase_if(stops, [&](const auto& s) { return s.first == stop.position; });

@@ -121,18 +121,29 @@ ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node
   return recent.get(part, pPr, [&] { return ParagraphPropertiesParser(part, pPr).read(); });
 }
 
-std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr) {
+std::string summarizeParagraphPropertiesXML(const XMLPart& part, pugi::xml_node pPr) {
   constexpr std::string_view kNothing = "no prior formatting";
   if (!pPr) return std::string(kNothing);
   std::vector<std::string> items;
-  auto item = [&](const char* label, pugi::xml_node element, const char* attribute) {
-    if (std::optional<std::string> value = textAttribute(element, attribute)) items.push_back(label + *value);
+  auto item = [&](const char* label, std::optional<std::string> value) {
+    if (value) items.push_back(label + *value);
   };
-  item("alignment: ", pPr.child("w:jc"), "w:val");
-  item("spacing-before: ", pPr.child("w:spacing"), "w:before");
-  item("spacing-after: ", pPr.child("w:spacing"), "w:after");
-  item("indent-left: ", pPr.child("w:ind"), "w:left");
-  item("style: ", pPr.child("w:pStyle"), "w:val");
+  // A Strict length in units reads as its twips; anything else as written.
+  auto length = [&](pugi::xml_node element, const char* attribute) -> std::optional<std::string> {
+    std::optional<std::string> written = textAttribute(element, attribute);
+    if (!written || !part.strict()) return written;
+    const std::optional<std::int64_t> twips = StrictValues::twips(part, element, attribute);
+    return twips ? std::to_string(*twips) : written;
+  };
+  const pugi::xml_node jc = pPr.child("w:jc");
+  std::optional<std::string> alignment = textAttribute(jc, "w:val");
+  if (alignment) alignment = std::string(StrictValues::alignment(part, *alignment));
+  item("alignment: ", std::move(alignment));
+  item("spacing-before: ", length(pPr.child("w:spacing"), "w:before"));
+  item("spacing-after: ", length(pPr.child("w:spacing"), "w:after"));
+  const pugi::xml_node ind = pPr.child("w:ind");
+  item("indent-left: ", length(ind, StrictValues::indentName(part, ind, "w:left")));
+  item("style: ", textAttribute(pPr.child("w:pStyle"), "w:val"));
   return joinedSummary(items, kNothing);
 }
 

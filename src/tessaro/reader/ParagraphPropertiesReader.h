@@ -27,7 +27,9 @@ ParagraphProperties parseParagraphProperties(const XMLPart& part, pugi::xml_node
 // One line describing a previous w:pPr for a paragraph-format revision:
 // "alignment: center, spacing-before: 120, spacing-after: 200, indent-left:
 // 720, style: Heading1" with only the items present, values as written;
-// "no prior formatting" for none.
-std::string summarizeParagraphPropertiesXML(pugi::xml_node pPr);
+// "no prior formatting" for none. Read from a Strict part, an alignment,
+// length or indent side is described by its Transitional value, as the
+// paragraph's own properties are.
+std::string summarizeParagraphPropertiesXML(const XMLPart& part, pugi::xml_node pPr);
 
 }  // namespace tessaro::reader

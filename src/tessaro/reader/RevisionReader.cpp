@@ -170,7 +170,7 @@ std::optional<ParagraphFormatChangeRead> readParagraphFormatChange(const XMLPart
   if (!change) return std::nullopt;
   ParagraphFormatChangeRead read{revisionFrom(change, RevisionType::paragraphChange, readingTime), {}};
   pugi::xml_node previous = change.child("w:pPr");
-  read.revision.previousFormatDescription = summarizeParagraphPropertiesXML(previous);
+  read.revision.previousFormatDescription = summarizeParagraphPropertiesXML(part, previous);
   if (previous) read.previousProperties = parseParagraphProperties(part, previous);
   return read;
 }

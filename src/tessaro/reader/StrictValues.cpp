@@ -72,8 +72,12 @@ std::string_view alignment(const XMLPart& part, std::string_view value) noexcept
 std::optional<std::int64_t> twips(const XMLPart& part, pugi::xml_node element, const char* name) {
   const pugi::xml_attribute a = element.attribute(name);
   if (!a) return std::nullopt;
-  if (std::optional<std::int64_t> whole = parseInt64(a.value())) return whole;
-  return part.strict() ? universalMeasure(a.value()) : std::nullopt;
+  return twips(a.value(), part.strict());
+}
+
+std::optional<std::int64_t> twips(std::string_view text, bool strict) {
+  if (std::optional<std::int64_t> whole = parseInt64(text)) return whole;
+  return strict ? universalMeasure(text) : std::nullopt;
 }
 
 const char* indentName(const XMLPart& part, pugi::xml_node ind, const char* name) {

@@ -25,6 +25,9 @@ std::string_view alignment(const XMLPart& part, std::string_view value) noexcept
 // A length in twips: an integer, or in a Strict part a universal measure
 // ("36pt", "2.54cm", "1in", "10mm", "3pc", "3pi") to the nearest twip.
 std::optional<std::int64_t> twips(const XMLPart& part, pugi::xml_node element, const char* name);
+// The same for a length kept as text, read as from a Strict part or not
+// (an edit of kept XML knows its package's form, not its part).
+std::optional<std::int64_t> twips(std::string_view text, bool strict);
 
 // An indent side of w:ind by its Transitional name (w:left, w:right,
 // w:firstLine, w:hanging): a Strict part names the sides w:start and w:end.

@@ -235,6 +235,49 @@ TEST(LayoutPropertyToolsSaved, WrittenElementsReplaceTheCopiesReadFromTheFile) {
   EXPECT_NE(xml.find(R"(<w:textDirection w:val="lrTb"/>)"), std::string::npos) << xml;
 }
 
+// A Strict package may give a tab stop's position in points: a new stop at
+// the same place replaces it and the others keep their order by position,
+// as in the Transitional twin; the stops left alone stay as read.
+TEST(LayoutPropertyToolsSaved, StrictTabStopsInPointsAreReplacedAndOrderedByPosition) {
+  struct Case {
+    bool strict;
+    const char* tabs;
+    const char* saved;
+  };
+  const Case cases[] = {
+      {true, R"(<w:tab w:val="end" w:leader="dot" w:pos="467.50pt"/><w:tab w:val="start" w:pos="5pt"/>)",
+       R"(<w:tabs><w:tab w:val="start" w:pos="5pt"/><w:tab w:val="end" w:leader="none" w:pos="9350"/></w:tabs>)"},
+      {true, R"(<w:tab w:val="end" w:pos="0.5in"/><w:tab w:val="center" w:pos="12000"/>)",
+       R"(<w:tabs><w:tab w:val="end" w:pos="0.5in"/><w:tab w:val="end" w:leader="none" w:pos="9350"/>)"
+       R"(<w:tab w:val="center" w:pos="12000"/></w:tabs>)"},
+      {false, R"(<w:tab w:val="right" w:leader="dot" w:pos="9350"/><w:tab w:val="left" w:pos="100"/>)",
+       R"(<w:tabs><w:tab w:val="left" w:pos="100"/><w:tab w:val="right" w:leader="none" w:pos="9350"/></w:tabs>)"},
+      // Units are Strict only: a Transitional position in points is unreadable and goes last.
+      {false, R"(<w:tab w:val="left" w:pos="5pt"/><w:tab w:val="left" w:pos="100"/>)",
+       R"(<w:tabs><w:tab w:val="left" w:pos="100"/><w:tab w:val="right" w:leader="none" w:pos="9350"/>)"
+       R"(<w:tab w:val="left" w:pos="5pt"/></w:tabs>)"},
+  };
+  const std::string strictRoot =
+      R"(<w:document xmlns:w="http://purl.oclc.org/ooxml/wordprocessingml/main" )"
+      R"(xmlns:r="http://purl.oclc.org/ooxml/officeDocument/relationships" w:conformance="strict">)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tabs);
+    const std::string body = std::string("<w:p><w:pPr><w:tabs>") + c.tabs +
+                             "</w:tabs></w:pPr><w:r><w:t>zero</w:t></w:r></w:p>";
+    SavingHarness h;
+    auto package = packagetest::Package::minimal(body);
+    if (c.strict) {
+      package.set("word/document.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + strictRoot + "<w:body>" + body +
+                      "</w:body></w:document>");
+    }
+    h.open(package);
+    h.ok("insert_tab_stop", R"({"doc_id":"d","paragraph_index":0,"position":9350,"alignment":"right"})");
+    const std::string xml = h.savedEntry("word/document.xml");
+    EXPECT_NE(xml.find(c.saved), std::string::npos) << xml;
+  }
+}
+
 // A Strict package (its main part under the Strict namespace) spells
 // alignments start/end, indents and table sides w:start/w:end and
 // percentages with "%", and names its namespaces otherwise: what the tools

@@ -15,9 +15,9 @@ ParagraphProperties read(const std::string& children) {
   return parseParagraphProperties(*f.part, f.element());
 }
 
-std::string summary(const std::string& xml) {
-  Fixture f(xml);
-  return summarizeParagraphPropertiesXML(f.element());
+std::string summary(const std::string& xml, bool strict = false) {
+  Fixture f(xml, strict);
+  return summarizeParagraphPropertiesXML(*f.part, f.element());
 }
 
 TEST(ParagraphPropertiesReaderTest, ModelledFields) {
@@ -228,12 +228,39 @@ TEST(ParagraphPropertiesReaderTest, ForbiddenCharactersNeverReachTheModel) {
 }
 
 TEST(ParagraphPropertiesReaderTest, Summaries) {
-  EXPECT_EQ(summarizeParagraphPropertiesXML(pugi::xml_node()), "no prior formatting");
+  Fixture none("");
+  EXPECT_EQ(summarizeParagraphPropertiesXML(*none.part, pugi::xml_node()), "no prior formatting");
   EXPECT_EQ(summary("<w:pPr><w:numPr><w:numId w:val=\"1\"/></w:numPr></w:pPr>"), "no prior formatting");
   EXPECT_EQ(summary("<w:pPr><w:ind w:firstLine=\"720\"/></w:pPr>"), "no prior formatting");
   EXPECT_EQ(summary("<w:pPr><w:pStyle w:val=\"Heading1\"/><w:spacing w:after=\"200\" w:before=\"x\"/>"
                     "<w:jc w:val=\"center\"/><w:ind w:left=\"720\"/></w:pPr>"),
             "alignment: center, spacing-before: x, spacing-after: 200, indent-left: 720, style: Heading1");
+}
+
+// A previous format read from a Strict part is described as its Transitional
+// twin is; a Transitional part's values stay as written.
+TEST(ParagraphPropertiesReaderTest, StrictSummariesTellTransitionalValues) {
+  struct Case {
+    const char* pPr;
+    bool strict;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"<w:jc w:val=\"start\"/>", true, "alignment: left"},
+      {"<w:jc w:val=\"end\"/>", true, "alignment: right"},
+      {"<w:jc w:val=\"both\"/>", true, "alignment: both"},
+      {"<w:jc w:val=\"start\"/>", false, "alignment: start"},
+      {"<w:ind w:start=\"720\" w:hanging=\"360\"/>", true, "indent-left: 720"},
+      {"<w:ind w:start=\"36pt\"/>", true, "indent-left: 720"},
+      {"<w:ind w:left=\"360\"/>", true, "indent-left: 360"},
+      {"<w:ind w:start=\"720\"/>", false, "no prior formatting"},
+      {"<w:spacing w:before=\"12pt\" w:after=\"0.5in\"/>", true, "spacing-before: 240, spacing-after: 720"},
+      {"<w:spacing w:before=\"12pt\"/>", false, "spacing-before: 12pt"},
+      {"<w:spacing w:before=\"lots\"/>", true, "spacing-before: lots"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(summary(std::string("<w:pPr>") + c.pPr + "</w:pPr>", c.strict), c.expected) << c.pPr << " " << c.strict;
+  }
 }
 
 }  // namespace paragraph_properties_reader_test
