@@ -97,7 +97,7 @@ void forEachStartTag(std::string_view xml, std::initializer_list<std::string_vie
     *nearest = findName(xml, tagStart, at + 1);
     const std::size_t after = at + tagStart.size();
     if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
-    const std::size_t end = xml.find('>', after);
+    const std::size_t end = startTagClose(xml, at);
     visit(xml.substr(after, end == std::string_view::npos ? end : end - after));
   }
 }
