@@ -195,7 +195,7 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
 }
 
 std::string equationXMLAsSaved(const WordDocument& document, const EquationEntry& equation) {
-  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes), *equation.rawXML);
+  return StrictSpelling::spelledIf(document.strict, *equation.rawXML);
 }
 
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {

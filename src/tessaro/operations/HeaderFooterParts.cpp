@@ -35,7 +35,7 @@ void appendFields(std::vector<FooterField>& out, std::string_view xml, const Par
 // A Strict package's part written from the model is spelled after it is
 // written; one still as the package holds it is copied as it was.
 std::string asSaved(const WordDocument& document, const std::string& fileName, std::string xml) {
-  if (!StrictSpelling::isStrict(document.documentRootAttributes)) return xml;
+  if (!document.strict) return xml;
   if (document.packageArchive && document.packageArchive->read("word/" + fileName) == xml) return xml;
   return StrictSpelling::spelled(xml);
 }
