@@ -1,4 +1,5 @@
 #include "tessaro/math/OMMLEquation.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 #include <algorithm>
 #include <array>
@@ -126,14 +127,14 @@ std::string_view mathParagraphProperties(std::string_view xml) {
   };
   if (!xml.starts_with(kParagraph) || !endsName(xml, kParagraph.size())) return {};
   // Its first child, right after the paragraph's start tag.
-  const std::size_t tagEnd = xml.find('>');
+  const std::size_t tagEnd = startTagClose(xml);
   if (tagEnd == std::string_view::npos) return {};
   std::size_t start = tagEnd + 1;
   while (start < xml.size() && (xml[start] == ' ' || xml[start] == '\t' || xml[start] == '\n' || xml[start] == '\r')) {
     ++start;
   }
   if (xml.substr(start, kOpen.size()) != kOpen || !endsName(xml, start + kOpen.size())) return {};
-  const std::size_t openEnd = xml.find('>', start);
+  const std::size_t openEnd = startTagClose(xml, start);
   if (openEnd == std::string_view::npos) return {};
   if (xml[openEnd - 1] == '/') return xml.substr(start, openEnd + 1 - start);
   const std::size_t close = xml.find(kClose, openEnd);

@@ -44,7 +44,7 @@ std::optional<std::string_view> stripWrapper(std::string_view text, std::string_
   const std::string open = "<" + std::string(tag);
   // The whole name: "<m:oMath" does not open an m:oMathPara.
   if (!text.starts_with(open) || text.size() == open.size() || !endsName(text[open.size()])) return std::nullopt;
-  const std::size_t startEnd = text.find('>', open.size());
+  const std::size_t startEnd = startTagClose(text);
   if (startEnd == npos) return std::nullopt;
   const std::size_t end = text.rfind("</" + std::string(tag) + ">");
   if (end == npos || end < startEnd + 1) return std::nullopt;
@@ -107,7 +107,7 @@ MathRun parseMathRun(std::string_view element) {
       break;
     }
     if (isXMLSpace(element[next])) {
-      const std::size_t close = element.find('>', next);
+      const std::size_t close = startTagClose(element, at);
       if (close != npos) textStart = close + 1;
       break;
     }
@@ -178,7 +178,7 @@ std::optional<MathComponent> parseBlock(std::string_view element, int level) {
 std::size_t mathElementEnd(std::string_view text, std::size_t start) {
   const std::size_t nameStart = start + 3;
   const std::size_t nameStop = nameEnd(text, nameStart);
-  const std::size_t startTagEnd = text.find('>', nameStop);
+  const std::size_t startTagEnd = startTagClose(text, start);
   if (startTagEnd == npos) return npos;
   if (startTagEnd > 0 && startTagEnd - 1 >= nameStop && text[startTagEnd - 1] == '/') return startTagEnd + 1;
   const std::string_view name = text.substr(nameStart, nameStop - nameStart);

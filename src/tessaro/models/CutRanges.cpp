@@ -79,7 +79,7 @@ std::vector<RangeHalf> rangeHalvesIn(std::string_view xml, std::size_t piece) {
     const std::string_view local = xml.substr(at + kOpen.size(), nameEnd - at - kOpen.size());
     const auto family = cut_ranges::familyOf(local);
     if (!family) continue;
-    const std::size_t close = xml.find('>', nameEnd);
+    const std::size_t close = startTagClose(xml, at);
     if (close == std::string_view::npos) break;
     std::size_t end = close + 1;
     // Written with an end tag, the element runs to it.

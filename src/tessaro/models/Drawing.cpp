@@ -11,6 +11,7 @@
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/models/SchemaPlace.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -333,7 +334,7 @@ std::optional<std::pair<std::size_t, std::size_t>> childRange(std::string_view x
     at = xml.find(open, at + 1);
   }
   if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t tagEnd = xml.find('>', at);
+  const std::size_t tagEnd = startTagClose(xml, at);
   if (tagEnd == std::string_view::npos) return std::nullopt;
   if (xml[tagEnd - 1] == '/') return std::pair{at, tagEnd + 1};
   const std::string close = "</" + prefix + std::string(local) + ">";
@@ -354,7 +355,7 @@ std::string shadowElement(const std::string& prefix) {
 std::string withShadow(std::string_view list) {
   const std::string prefix = prefixOf(list, "effectLst");
   const std::string shadow = shadowElement(prefix);
-  const std::size_t startEnd = list.find('>');
+  const std::size_t startEnd = startTagClose(list);
   if (startEnd == std::string_view::npos) return std::string(list);
   if (list[startEnd - 1] == '/') {
     return std::string(list.substr(0, startEnd - 1)) + ">" + shadow + "</" + prefix + "effectLst>";

@@ -3,6 +3,7 @@
 #include "tessaro/math/OMMLParser.h"
 #include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/xml/ContentXMLText.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -14,7 +15,7 @@ void appendFallbackMath(std::string_view xml, std::string& out) {
   if (!holdsMath(xml)) return;
   const std::size_t fallback = xml.find("<mc:Fallback");
   if (fallback == std::string_view::npos) return;
-  const std::size_t open = xml.find('>', fallback + std::string_view("<mc:Fallback").size());
+  const std::size_t open = startTagClose(xml, fallback);
   if (open == std::string_view::npos) return;
   const std::size_t close = xml.find("</mc:Fallback>", open);
   if (close == std::string_view::npos) return;

@@ -47,7 +47,7 @@ int hexDigitValue(char c) {
 
 // The text of a kept w:instrText, its references decoded.
 std::string instructionText(std::string_view xml) {
-  const std::size_t open = xml.find('>');
+  const std::size_t open = startTagClose(xml);
   const std::size_t close = xml.rfind('<');
   if (open == std::string_view::npos || open == 0 || close == std::string_view::npos || close <= open ||
       xml[open - 1] == '/') {

@@ -35,7 +35,7 @@ std::optional<std::int64_t> wrapperRevisionId(const Run& run) {
 
 std::optional<std::int64_t> ownMarkId(const RawElement& element) {
   const std::string_view xml = element.xml;
-  const std::optional<std::string_view> value = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+  const std::optional<std::string_view> value = rawAttributeValue(xml.substr(0, startTagClose(xml)), "w:id");
   return value ? parseInt64(*value) : std::nullopt;
 }
 
@@ -49,7 +49,7 @@ std::optional<std::int64_t> removalWrapperId(std::string_view xml) {
       if (after != ' ' && after != '>') continue;
       const std::string close = "</" + std::string(name) + ">";
       if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
-      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, startTagClose(xml)), "w:id");
       return id ? parseInt64(*id) : std::nullopt;
   }
   return std::nullopt;
@@ -91,7 +91,7 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
   if (const FieldSimple* field = child.as<FieldSimple>()) {
     if (!field->runs.empty() || !field->source) return std::nullopt;
     const std::string_view xml = field->source.text();
-    const std::size_t open = xml.find('>');
+    const std::size_t open = startTagClose(xml);
     constexpr std::string_view kClose = "</w:fldSimple>";
     if (open == std::string_view::npos || xml[open - 1] == '/' || !xml.ends_with(kClose)) return std::nullopt;
     return wrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1));
@@ -105,7 +105,7 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
 void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t to) {
   const auto renumbered = [&](std::string_view xml, std::size_t at) {
     const std::string was = " w:id=\"" + std::to_string(from) + "\"";
-    const std::size_t tagEnd = xml.find('>', at);
+    const std::size_t tagEnd = startTagClose(xml, at);
     const std::size_t id = xml.find(was, at);
     std::string out(xml);
     if (id != std::string_view::npos && id < tagEnd) out.replace(id, was.size(), " w:id=\"" + std::to_string(to) + "\"");
@@ -119,7 +119,7 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     link.source = {};
   } else if (const FieldSimple* field = child.as<FieldSimple>()) {
     const std::string_view xml = field->source.text();
-    std::string written = renumbered(xml, xml.find('>') + 1);
+    std::string written = renumbered(xml, startTagClose(xml) + 1);
     child.edit<FieldSimple>()->source = SourceText::copyOf(written);
   }
 }

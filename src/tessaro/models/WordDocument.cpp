@@ -751,7 +751,7 @@ bool operator==(const WordDocument& a, const WordDocument& b) {
          a.images == b.images && a.hyperlinkReferences == b.hyperlinkReferences && a.comments == b.comments &&
          a.revisions == b.revisions && a.footnotes == b.footnotes && a.endnotes == b.endnotes &&
          a.nextBookmarkId == b.nextBookmarkId && a.nextHyperlinkId == b.nextHyperlinkId &&
-         a.documentRootAttributes == b.documentRootAttributes;
+         a.documentRootAttributes == b.documentRootAttributes && a.strict == b.strict;
 }
 
 }  // namespace tessaro

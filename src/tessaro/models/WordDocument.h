@@ -87,6 +87,10 @@ struct WordDocument {
   LatentStyleList latentStyles{};
   bool evenAndOddHeaders = false;
   RootAttributes documentRootAttributes{};
+  // Whether the package was read as Strict (the main part as read says so:
+  // XMLPart::strict), which the writer spells what it writes after; a new
+  // document is Transitional.
+  bool strict = false;
 
   // What a read package's styles and settings parts held beyond the model,
   // so that rewriting them loses nothing. Empty for a new document.

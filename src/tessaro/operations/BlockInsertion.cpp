@@ -14,6 +14,7 @@
 #include "tessaro/operations/NestingLimit.h"
 #include "tessaro/operations/RunRemoval.h"
 #include "tessaro/writer/StrictSpelling.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace {
@@ -194,7 +195,7 @@ std::vector<EquationEntry> listEquations(const WordDocument& document) {
 }
 
 std::string equationXMLAsSaved(const WordDocument& document, const EquationEntry& equation) {
-  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes), *equation.rawXML);
+  return StrictSpelling::spelledIf(document.strict, *equation.rawXML);
 }
 
 void updateEquation(WordDocument& document, std::int64_t index, std::string xml) {
@@ -202,7 +203,7 @@ void updateEquation(WordDocument& document, std::int64_t index, std::string xml)
   requireEquationAlone(index, *place.xml, "replaced", false);
   // A display equation keeps its justification.
   const std::string_view properties = OMMLEquation::mathParagraphProperties(*place.xml);
-  if (!properties.empty() && xml.starts_with("<m:oMathPara ")) xml.insert(xml.find('>') + 1, properties);
+  if (!properties.empty() && xml.starts_with("<m:oMathPara ")) xml.insert(startTagClose(xml) + 1, properties);
   requireReadableNesting(kEquation, kAboveBodyParagraphContent, xml);
   Paragraph& paragraph = *document.body.children.edit()[place.bodyPosition].editParagraph();
   // The new equation as a reopening reads it: kept as read.

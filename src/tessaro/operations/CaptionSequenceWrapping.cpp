@@ -16,6 +16,7 @@
 #include "tessaro/text/PatternLiterals.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -40,7 +41,7 @@ std::optional<std::string_view> shownResult(std::string_view rawXML) {
   if (at == std::string_view::npos) return std::nullopt;
   at = rawXML.find("<w:t", at);
   if (at == std::string_view::npos) return std::nullopt;
-  at = rawXML.find('>', at);
+  at = startTagClose(rawXML, at);
   if (at == std::string_view::npos) return std::nullopt;
   const std::size_t end = rawXML.find("</w:t>", at + 1);
   if (end == std::string_view::npos) return std::nullopt;

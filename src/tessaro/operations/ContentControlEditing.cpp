@@ -539,7 +539,7 @@ std::string contentControlXML(const ContentControl& control, const BlockContentC
 
 std::string contentControlXMLAsSaved(const WordDocument& document, const ContentControl& control,
                                      const BlockContentControl* block) {
-  return StrictSpelling::spelledIf(StrictSpelling::isStrict(document.documentRootAttributes),
+  return StrictSpelling::spelledIf(document.strict,
                                    contentControlXML(control, block));
 }
 

@@ -3,7 +3,10 @@
 #include <string.h>  // memmem
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <span>
+#include <stdexcept>
 
 #include "tessaro/models/BlockStretches.h"
 #include "tessaro/package/PackageContentsOf.h"
@@ -74,42 +77,62 @@ bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<boo
 
 namespace {
 
-// Each start tag of `tagStart` (the name with its "<"), as the text after
-// the name up to its ">": the attributes, in place.
+// Each start tag of one of `tagStarts` (the names with their "<"), in
+// document order, as the text after the name up to its ">": the attributes,
+// in place.
 template <typename Visit>
-void forEachStartTag(std::string_view xml, std::string_view tagStart, Visit visit) {
-  for (std::size_t at = findName(xml, tagStart, 0); at != std::string_view::npos;
-       at = findName(xml, tagStart, at + 1)) {
+void forEachStartTag(std::string_view xml, std::initializer_list<std::string_view> tagStarts, Visit visit) {
+  // The next place of each name; the nearest is visited first. On the
+  // stack: the id scans run once per block of a long body.
+  constexpr std::size_t kMostNames = 4;
+  if (tagStarts.size() > kMostNames) throw std::invalid_argument("too many tag names for one scan");
+  std::array<std::size_t, kMostNames> places{};
+  const auto next = std::span(places).first(tagStarts.size());
+  for (std::size_t k = 0; k < next.size(); ++k) next[k] = findName(xml, tagStarts.begin()[k], 0);
+  for (;;) {
+    const auto nearest = std::min_element(next.begin(), next.end());
+    if (nearest == next.end() || *nearest == std::string_view::npos) return;
+    const std::string_view tagStart = tagStarts.begin()[nearest - next.begin()];
+    const std::size_t at = *nearest;
+    *nearest = findName(xml, tagStart, at + 1);
     const std::size_t after = at + tagStart.size();
     if (after >= xml.size() || !isXMLSpace(xml[after])) continue;
-    const std::size_t end = xml.find('>', after);
+    const std::size_t end = startTagClose(xml, at);
     visit(xml.substr(after, end == std::string_view::npos ? end : end - after));
   }
 }
 
 }  // namespace
 
-std::string renumberAttribute(std::string_view xml, std::string_view tagStart, std::string_view attribute,
-                              std::int64_t& next) {
+std::string spliceAttribute(std::string_view xml, std::initializer_list<std::string_view> tagStarts,
+                            std::string_view attribute, const std::function<std::string()>& next) {
   std::string out;
   out.reserve(xml.size());
   std::size_t copied = 0;
-  forEachStartTag(xml, tagStart, [&](std::string_view tag) {
+  forEachStartTag(xml, tagStarts, [&](std::string_view tag) {
     const auto value = rawAttributeValue(tag, attribute);
     if (!value) return;
     const auto from = static_cast<std::size_t>(value->data() - xml.data());
     out.append(xml.substr(copied, from - copied));
-    out += std::to_string(next);
-    next = oneAbove(next, "Drawing id");
+    out += next();
     copied = from + value->size();
   });
   out.append(xml.substr(copied));
   return out;
 }
 
+std::string renumberAttribute(std::string_view xml, std::string_view tagStart, std::string_view attribute,
+                              std::int64_t& next) {
+  return spliceAttribute(xml, {tagStart}, attribute, [&] {
+    std::string value = std::to_string(next);
+    next = oneAbove(next, "Drawing id");
+    return value;
+  });
+}
+
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute) {
   std::int64_t largest = 0;
-  forEachStartTag(xml, tagStart, [&](std::string_view tag) {
+  forEachStartTag(xml, {tagStart}, [&](std::string_view tag) {
     if (auto value = attributeNumber(tag, attribute)) largest = std::max(largest, *value);
   });
   return largest;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,13 @@ RelationshipIdAllocator documentRelationshipIds(const WordDocument& document);
 // begin with `tagStart` ("<w:id", ":docPr") followed by white space; 0 when
 // there is none. Values that are not plain integers are passed over.
 std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagStart, std::string_view attribute);
+
+// `xml` with the value of the attribute `attribute` of every start tag that
+// begins with one of `tagStarts` followed by white space ("<w:p" and "<w:tr"
+// for paragraph ids; four names at most) replaced by what `next` gives, in
+// document order. Tags without the attribute are left as they are.
+std::string spliceAttribute(std::string_view xml, std::initializer_list<std::string_view> tagStarts,
+                            std::string_view attribute, const std::function<std::string()>& next);
 
 // `xml` with the attribute `attribute` of every start tag that begins with
 // `tagStart` (as largestAttributeNumber finds them) set to `next`, `next` + 1,

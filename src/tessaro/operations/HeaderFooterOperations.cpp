@@ -347,24 +347,11 @@ std::set<std::uint32_t> paragraphIdsInUse(const WordDocument& document) {
   return inUse;
 }
 
-// `xml` with the value of each w14:paraId replaced by an id no paragraph
-// of the package uses.
+// `xml` with the w14:paraId of each paragraph and row replaced by an id no
+// paragraph of the package uses.
 std::string withFreshParagraphIds(std::string_view xml, const WordDocument& document) {
   ParagraphIdAllocator ids(paragraphIdsInUse(document));
-  constexpr std::string_view kName = "w14:paraId=\"";
-  std::string out;
-  out.reserve(xml.size());
-  std::size_t copied = 0;
-  for (std::size_t at = xml.find(kName); at != std::string_view::npos; at = xml.find(kName, at + 1)) {
-    const std::size_t from = at + kName.size();
-    const std::size_t to = xml.find('"', from);
-    if (to == std::string_view::npos) break;
-    out.append(xml.substr(copied, from - copied));
-    out += ids.next();
-    copied = to;
-  }
-  out.append(xml.substr(copied));
-  return out;
+  return spliceAttribute(xml, {"<w:p", "<w:tr"}, "w14:paraId", [&] { return ids.next(); });
 }
 
 // The header's blocks for a copy of it: pictures (wp:docPr), content

@@ -35,7 +35,7 @@ void appendFields(std::vector<FooterField>& out, std::string_view xml, const Par
 // A Strict package's part written from the model is spelled after it is
 // written; one still as the package holds it is copied as it was.
 std::string asSaved(const WordDocument& document, const std::string& fileName, std::string xml) {
-  if (!StrictSpelling::isStrict(document.documentRootAttributes)) return xml;
+  if (!document.strict) return xml;
   if (document.packageArchive && document.packageArchive->read("word/" + fileName) == xml) return xml;
   return StrictSpelling::spelled(xml);
 }
@@ -51,7 +51,7 @@ std::string footerPartXML(const WordDocument& document, const Footer& footer) {
 }
 
 std::string extractTextRuns(std::string_view xml) {
-  static const PartPattern text("<w:t[^>]*>([^<]*)</w:t>");
+  static const PartPattern text("<w:t" + std::string(kStartTagPiece) + "*>([^<]*)</w:t>");
   // A text box in alternate content is there twice; Word shows its choice.
   const auto fallbacks = contentxml::fallbackSpans(xml);
   auto span = fallbacks.begin();
@@ -66,28 +66,29 @@ std::string extractTextRuns(std::string_view xml) {
 }
 
 bool headerHasWatermark(std::string_view xml) {
-  static const PartPattern shape(R"(<v:shape\b[^>]*\bo:spt="136")");
+  static const PartPattern shape(R"(<v:shape\b)" + std::string(kStartTagPiece) + R"(*\bo:spt="136")");
   return xml.find("PowerPlusWaterMarkObject") != std::string_view::npos || shape.found(xml);
 }
 
 std::optional<std::string> watermarkText(std::string_view xml) {
-  static const PartPattern textpath(R"re(<v:textpath[^>]*\bstring="([^"]*)")re");
+  static const PartPattern textpath(R"re(<v:textpath)re" + std::string(kStartTagPiece) + R"re(*\bstring="([^"]*)")re");
   const auto match = textpath.first(xml);
   if (!match) return std::nullopt;
   return std::string(match->group(xml, 1));
 }
 
 bool footerHasPageNumber(std::string_view xml) {
-  static const PartPattern simple(R"(<w:fldSimple\b[^>]*\bw:instr="[^"]*\bPAGE\b)");
-  static const PartPattern begin(R"(<w:fldChar\b[^>]*\bw:fldCharType="begin")");
-  static const PartPattern instruction(R"(<w:instrText\b[^>]*>[^<]*\bPAGE\b)");
-  static const PartPattern end(R"(<w:fldChar\b[^>]*\bw:fldCharType="end")");
+  const std::string piece(kStartTagPiece);
+  static const PartPattern simple(R"(<w:fldSimple\b)" + piece + R"(*\bw:instr="[^"]*\bPAGE\b)");
+  static const PartPattern begin(R"(<w:fldChar\b)" + piece + R"(*\bw:fldCharType="begin")");
+  static const PartPattern instruction(R"(<w:instrText\b)" + piece + R"(*>[^<]*\bPAGE\b)");
+  static const PartPattern end(R"(<w:fldChar\b)" + piece + R"(*\bw:fldCharType="end")");
   return simple.found(xml) || (begin.found(xml) && instruction.found(xml) && end.found(xml));
 }
 
 std::vector<FooterField> extractFooterFields(std::string_view xml) {
   static const PartPattern simple(R"re(<w:fldSimple\s+w:instr="([^"]+)")re");
-  static const PartPattern instruction("<w:instrText[^>]*>([^<]+)</w:instrText>");
+  static const PartPattern instruction("<w:instrText" + std::string(kStartTagPiece) + "*>([^<]+)</w:instrText>");
   std::vector<FooterField> fields;
   appendFields(fields, xml, simple);
   appendFields(fields, xml, instruction);

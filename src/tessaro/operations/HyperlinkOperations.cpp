@@ -103,7 +103,7 @@ std::set<std::int64_t> changesInLinkText(const Hyperlink& link) {
       for (std::size_t at = xml.find(name); at != std::string_view::npos; at = xml.find(name, at + 1)) {
         const std::size_t after = at + name.size();
         if (after >= xml.size() || (xml[after] != ' ' && xml[after] != '>' && xml[after] != '/')) continue;
-        const std::string_view tag = xml.substr(at, xml.find('>', at) - at);
+        const std::string_view tag = xml.substr(at, startTagClose(xml, at) - at);
         if (const auto value = rawAttributeValue(tag, "w:id")) {
           if (const auto id = parseInt64(*value)) ids.insert(*id);
         }

@@ -13,7 +13,6 @@
 #include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/reader/StrictValues.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/writer/StrictSpelling.h"
 #include "tessaro/xml/XMLElement.h"
 #include "tessaro/xml/XMLEscape.h"
 
@@ -200,7 +199,7 @@ void setDocumentLanguage(WordDocument& document, const std::string& language, bo
 void addTabStop(WordDocument& document, std::int64_t index, const TabStop& stop) {
   editListedParagraph(document, index, [&](Paragraph& paragraph) {
     auto& kept = paragraph.properties.extras.edit().rawChildren;
-    const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+    const bool strict = document.strict;
     // Every w:tabs read (a damaged file may hold two) is merged into one.
     std::vector<std::pair<std::optional<std::int64_t>, std::string>> stops;
     for (const auto& e : kept) {

@@ -10,6 +10,11 @@
 
 namespace tessaro {
 
+// One piece of a start tag's text after its name, for a pattern that
+// reads on past attributes: a quoted value whole (it may hold ">") or a
+// character that does not end the tag. "[^>]*" would stop inside a value.
+inline constexpr std::string_view kStartTagPiece = R"((?:[^>"']|"[^"]*"|'[^']*'))";
+
 // A fixed ICU regular expression run over the raw text of a package part
 // (a theme, a header) that the model does not hold. Matching is
 // case-sensitive, with no options, over UTF-8; offsets are byte offsets into

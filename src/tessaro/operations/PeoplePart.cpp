@@ -34,7 +34,7 @@ std::optional<std::string> presenceAttribute(std::string_view content, std::stri
   for (std::size_t at = content.find(kPresenceTag); at != std::string_view::npos;
        at = content.find(kPresenceTag, at + 1)) {
     if (!boundaryAfter(content, at + kPresenceTag.size())) continue;
-    const std::size_t close = content.find('>', at);
+    const std::size_t close = startTagClose(content, at);
     const std::string_view tag =
         content.substr(at + kPresenceTag.size(), close == std::string_view::npos ? std::string_view::npos
                                                                                    : close - at - kPresenceTag.size());
@@ -79,7 +79,7 @@ std::vector<PersonElement> personElements(std::string_view text) {
       from = at + 1;
       continue;
     }
-    const std::size_t close = text.find('>', attributesStart);
+    const std::size_t close = startTagClose(text, at);
     if (close == std::string_view::npos) break;
     if (text[close - 1] == '/' && close - 1 >= attributesStart) {
       out.push_back({at, close + 1, text.substr(attributesStart, close - 1 - attributesStart), {}});
@@ -133,7 +133,7 @@ std::string presenceElement(const PresenceInfo& presence) {
 std::string setPersonPresenceInPart(std::string_view text, const ParsedPerson& person, const PresenceInfo& presence) {
   peopleRoot(text, false);
   const std::string element = presenceElement(presence);
-  const std::size_t close = text.find('>', person.begin + kPersonTag.size());
+  const std::size_t close = startTagClose(text, person.begin);
   std::string out(text);
   if (close + 1 == person.end && text[close - 1] == '/') {
     // "<w15:person .../>" takes content: "<w15:person ...>" + element + end tag.
@@ -145,7 +145,7 @@ std::string setPersonPresenceInPart(std::string_view text, const ParsedPerson& p
   for (std::size_t at = content.find(kPresenceTag); at != std::string_view::npos;
        at = content.find(kPresenceTag, at + 1)) {
     if (!boundaryAfter(content, at + kPresenceTag.size())) continue;
-    const std::size_t tagClose = content.find('>', at);
+    const std::size_t tagClose = startTagClose(content, at);
     if (tagClose == std::string_view::npos) break;
     std::size_t end = tagClose + 1;
     if (content[tagClose - 1] != '/') {

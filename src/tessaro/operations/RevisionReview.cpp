@@ -551,7 +551,7 @@ bool transformParagraph(Paragraph& paragraph, std::int64_t id, std::string_view 
   for (std::size_t i = 0; i < paragraph.children.size(); ++i) {
     const RawElement* kept = paragraph.children[i].as<RawElement>();
     if (!kept || kept->name != name || !kept->xml.starts_with(opening)) continue;
-    const auto tagEnd = kept->xml.find('>');
+    const auto tagEnd = startTagClose(kept->xml);
     if (tagEnd == std::string::npos) continue;
     // The name must end where the start tag's name ends ("<w:ins" is not "<w:insX").
     const char after = kept->xml[opening.size()];
@@ -701,7 +701,7 @@ HeldMarks heldMarks(const WordDocument& document) {
           continue;
         }
         // The id is read from the start tag only.
-        const std::string_view tag = std::string_view(kept->xml).substr(0, kept->xml.find('>'));
+        const std::string_view tag = std::string_view(kept->xml).substr(0, startTagClose(kept->xml));
         constexpr std::string_view kId = " w:id=\"";
         if (const auto at = tag.find(kId); at != std::string_view::npos) {
           std::int64_t value = 0;

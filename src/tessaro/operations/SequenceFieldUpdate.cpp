@@ -16,6 +16,7 @@
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/XMLEscape.h"
 #include "tessaro/models/WordDocument.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -49,7 +50,7 @@ std::optional<std::pair<std::size_t, std::size_t>> textElementAt(std::string_vie
   std::size_t k = at + 4;
   if (k < xml.size() && xml[k] != '>') {
     if (!isWhiteSpaceAt(xml, k)) return std::nullopt;
-    k = xml.find('>', k);
+    k = startTagClose(xml, at);
     if (k == std::string_view::npos) return std::nullopt;
   }
   if (k >= xml.size()) return std::nullopt;
@@ -74,11 +75,11 @@ std::optional<std::pair<std::size_t, std::size_t>> resultAfterSeparate(std::stri
   if (xml.substr(k, 6) != "</w:r>") return std::nullopt;
   k = skipWhiteSpace(xml, k + 6);
   if (xml.substr(k, 4) != "<w:r") return std::nullopt;
-  k = xml.find('>', k + 4);
+  k = startTagClose(xml, k);
   if (k == std::string_view::npos) return std::nullopt;
   k = skipWhiteSpace(xml, k + 1);
   if (xml.substr(k, 4) != "<w:t") return std::nullopt;
-  const std::size_t tagEnd = xml.find('>', k + 4);
+  const std::size_t tagEnd = startTagClose(xml, k);
   if (tagEnd == std::string_view::npos) return std::nullopt;
   const std::size_t textEnd = xml.find('<', tagEnd + 1);
   if (textEnd == std::string_view::npos || xml.substr(textEnd, kTextClose.size()) != kTextClose) return std::nullopt;
@@ -114,7 +115,7 @@ std::optional<std::string> replaceTexts(std::string_view xml, std::size_t from, 
 // `instrText`.
 std::optional<std::size_t> endOfInstruction(std::string_view xml, std::string_view instrText) {
   for (std::size_t at = xml.find(kInstrOpen); at != std::string_view::npos; at = xml.find(kInstrOpen, at + 1)) {
-    const std::size_t tagEnd = xml.find('>', at + kInstrOpen.size());
+    const std::size_t tagEnd = startTagClose(xml, at);
     if (tagEnd == std::string_view::npos) return std::nullopt;
     const std::string_view rest = xml.substr(tagEnd + 1);
     if (rest.starts_with(instrText) && rest.substr(instrText.size()).starts_with(kInstrClose)) {

@@ -468,7 +468,7 @@ bool holdsNothing(const ParagraphChild& child) {
   if (const FieldSimple* field = child.as<FieldSimple>()) {
     if (!field->runs.empty()) return false;
     const std::string_view xml = field->source.text();
-    const std::size_t open = xml.find('>');
+    const std::size_t open = startTagClose(xml);
     return open == std::string_view::npos || xml[open - 1] == '/' || xml.substr(open + 1).starts_with("</w:fldSimple>");
   }
   return false;
@@ -1462,7 +1462,7 @@ std::optional<Comment> settledComment(const Comment& comment, bool accept, Chang
   }
   Comment result = comment;
   result.text = reader::commentText(read.first_child());
-  const std::size_t tagEnd = settled->find('>');
+  const std::size_t tagEnd = startTagClose(*settled);
   const std::size_t closeAt = settled->rfind("</");
   std::string children;
   if (tagEnd != std::string::npos && closeAt != std::string::npos && closeAt > tagEnd && (*settled)[tagEnd - 1] != '/') {

@@ -187,7 +187,7 @@ std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, s
         orphan = orphan || open.empty();
         continue;
       }
-      const std::string_view tag = std::string_view(element.xml).substr(0, element.xml.find('>'));
+      const std::string_view tag = std::string_view(element.xml).substr(0, startTagClose(element.xml));
       const std::string_view type = rawAttributeValue(tag, "w:fldCharType").value_or("");
       if (type == "begin") {
         open.push_back(whole.size());

@@ -59,8 +59,9 @@ struct References {
         if (nameEnd >= text.size() || !(isXMLSpace(text[nameEnd]) || text[nameEnd] == '/' || text[nameEnd] == '>')) {
           continue;
         }
-        const std::size_t close = text.find('>', nameEnd);
-        if (close == std::string_view::npos) break;
+        // A value before the id may hold ">".
+        const std::size_t close = startTagEnd(text, at);
+        if (close == std::string_view::npos) continue;
         if (const auto id = rawAttributeValue(text.substr(at, close - at), "w:id")) {
           if (const auto number = parseInt64(*id)) ids[family].insert(*number);
         }

@@ -85,7 +85,7 @@ bool holdsWatermark(std::string_view xml) {
         xml[nameEnd] != '\r') {
       continue;  // v:shapetype and the like
     }
-    const std::size_t tagEnd = xml.find('>', at);
+    const std::size_t tagEnd = startTagClose(xml, at);
     const std::string_view tag = xml.substr(at, tagEnd == std::string_view::npos ? std::string_view::npos : tagEnd - at);
     if (rawAttributeValue(tag, "o:spt") == "136") return true;
   }

@@ -9,6 +9,7 @@
 #include "tessaro/xml/ChildPlace.h"
 #include "tessaro/xml/MainPrefix.h"
 #include "tessaro/xml/SchemaOrder.h"
+#include "tessaro/xml/StartTagScanner.h"
 #include "tessaro/xml/XMLPart.h"
 
 namespace tessaro {
@@ -74,7 +75,7 @@ bool webSettingFlag(std::string_view asRead, std::string_view name) {
        at = findFolded(text, open, at + 1)) {
     const std::size_t after = at + open.size();
     if (after < text.size() && isWordByte(text[after])) continue;
-    const std::size_t close = text.find('>', after);
+    const std::size_t close = startTagClose(text, at);
     if (close == std::string_view::npos) break;
     if (text[close - 1] != '/') continue;
     const auto val = valAttribute(text.substr(after, close - 1 - after));

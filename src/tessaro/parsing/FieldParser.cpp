@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tessaro/parsing/FieldInstructionParser.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 
@@ -17,7 +18,7 @@ constexpr std::string_view kInstrClose = "</w:instrText>";
 std::optional<std::pair<std::string_view, std::size_t>> nextInstruction(std::string_view xml, std::size_t from) {
   const std::size_t open = xml.find(kInstrOpen, from);
   if (open == std::string_view::npos) return std::nullopt;
-  const std::size_t tagEnd = xml.find('>', open + kInstrOpen.size());
+  const std::size_t tagEnd = startTagClose(xml, open);
   if (tagEnd == std::string_view::npos) return std::nullopt;
   const std::size_t close = xml.find(kInstrClose, tagEnd + 1);
   if (close == std::string_view::npos) return std::nullopt;

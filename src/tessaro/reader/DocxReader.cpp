@@ -311,6 +311,7 @@ class PackageRoad {
   // met failing is thrown here, where the read in order meets it).
   void readStylesNumberingAndSettings(const XMLPart& main) {
     document_.documentRootAttributes = reader::parseStoryRootAttributes(main);
+    document_.strict = main.strict();
     if (!framePartsAhead_) readFrameParts(framePartsRead_);
     FrameParts read = std::move(framePartsRead_);
     framePartsAhead_ = false;

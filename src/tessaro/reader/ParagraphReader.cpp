@@ -12,6 +12,7 @@
 #include "tessaro/reader/ReaderSupport.h"
 #include "tessaro/reader/RevisionReader.h"
 #include "tessaro/reader/RunReader.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::reader {
 namespace {
@@ -69,7 +70,7 @@ void renumber(RevisionWrapperRead& wrapper, std::int64_t id, const std::vector<s
   if (!wrapper.mixedContent) return;
   std::string& xml = wrapper.mixedContent->xml;
   const std::string attribute = "w:id=\"" + std::to_string(read) + "\"";
-  const auto tagEnd = xml.find('>');
+  const auto tagEnd = startTagClose(xml);
   const auto at = xml.find(attribute);
   if (at != std::string::npos && at < tagEnd) {
     xml.replace(at, attribute.size(), "w:id=\"" + std::to_string(id) + "\"");

@@ -692,7 +692,7 @@ void writeOverlay(const WordDocument& document, PackageDraft& draft, Incremental
   for (const auto& [path, text] : document.partTexts) {
     if (modified.contains(path)) writeText(draft, path, *text);
   }
-  if (StrictSpelling::isStrict(document.documentRootAttributes)) spellWrittenPartsStrict(draft, modified, prepared);
+  if (document.strict) spellWrittenPartsStrict(draft, modified, prepared);
 
   // What the model no longer has leaves the package: the parts of dropped
   // relationships, and optional parts an edit emptied.

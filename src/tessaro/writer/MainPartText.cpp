@@ -33,6 +33,7 @@ struct MainPartLayout {
   std::string head;
   std::string tail;
   RootAttributes rootAttributes;
+  bool strict = false;  // the document's
   std::vector<std::size_t> starts;
   // Each relationship id the text refers to, with the number of blocks (or
   // head, or tail) that do; none when a block's scan does not stand alone.
@@ -239,7 +240,7 @@ MainPartText composeWhole(const WordDocument& document, PartEnds ends, bool tagS
                           std::string buffer) {
   const std::vector<BodyChild>& blocks = document.body.children;
   const DocumentPartFrame::Joints joints = document.documentPart.joints(blocks.size());
-  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+  const bool strict = document.strict;
   MainPartText part;
   if (!withLayout || !ends.laidOut || !tagStays) {
     part.text = composeBlocks(ends.head, blocks, 0, joints, ends.tail, std::move(buffer), nullptr, strict);
@@ -250,6 +251,7 @@ MainPartText composeWhole(const WordDocument& document, PartEnds ends, bool tagS
   layout->blocks = document.body.children;
   layout->separators = document.documentPart.separators;
   layout->rootAttributes = document.documentRootAttributes;
+  layout->strict = document.strict;
   std::string out =
       composeBlocks(ends.head, blocks, 0, joints, ends.tail, std::move(buffer), &layout->starts, strict);
   LayoutCounts counts;
@@ -281,7 +283,7 @@ std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document,
   const std::optional<std::string> section = finalSectionXML(document);
   const std::vector<BodyChild>& blocks = document.body.children;
   if (!frame.kept || frame.bareBody(blocks.size(), section)) return nullptr;
-  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+  const bool strict = document.strict;
   std::string head = frame.head();
   if (!rootTagStaysAsRead(document, nullptr, head)) return nullptr;
   const auto standsAt = [&](std::size_t at, std::string_view bytes) {
@@ -293,6 +295,7 @@ std::shared_ptr<MainPartLayout> layoutOfTextAsRead(const WordDocument& document,
   layout->blocks = document.body.children;
   layout->separators = frame.separators;
   layout->rootAttributes = document.documentRootAttributes;
+  layout->strict = document.strict;
   layout->tail = frame.tail(section);
   layout->starts.reserve(blocks.size() + 1);
   const DocumentPartFrame::Joints joints = frame.joints(blocks.size());
@@ -349,11 +352,11 @@ std::optional<BlockChange> changedBlocks(const WordDocument& document, const Mai
                                          const std::function<std::string_view(std::size_t, std::size_t)>& oldText) {
   const DocumentPartFrame& frame = document.documentPart;
   if (!frame.separators.sameList(layout.separators) || layout.head != head || layout.tail != tail ||
-      layout.rootAttributes != document.documentRootAttributes ||
+      layout.rootAttributes != document.documentRootAttributes || layout.strict != document.strict ||
       layout.starts.size() != layout.blocks.size() + 1 || layout.starts.back() + tail.size() != textSize) {
     return std::nullopt;
   }
-  const bool strict = StrictSpelling::isStrict(document.documentRootAttributes);
+  const bool strict = document.strict;
   const std::vector<BodyChild>& before = layout.blocks;
   const std::vector<BodyChild>& now = document.body.children;
   const DocumentPartFrame::Joints jointsBefore = frame.joints(before.size());
@@ -388,6 +391,7 @@ std::optional<BlockChange> changedBlocks(const WordDocument& document, const Mai
   next->head = head;
   next->tail = tail;
   next->rootAttributes = document.documentRootAttributes;
+  next->strict = document.strict;
   if (layout.ids) {
     LayoutCounts counts = *layout.ids;
     bool alone = true;
@@ -452,7 +456,7 @@ std::optional<MainPartText> patchLentText(const WordDocument& document, Incremen
 void appendRange(const MainPartLayout& layout, std::size_t from, std::size_t to, std::string& out,
                  std::string_view fresh = {}, std::size_t freshFirst = 0, std::size_t freshCount = 0) {
   const std::vector<std::size_t>& starts = layout.starts;
-  const bool strict = StrictSpelling::isStrict(layout.rootAttributes);
+  const bool strict = layout.strict;
   const auto take = [&](std::size_t at, std::string_view stretch) {
     const std::size_t a = std::max(from, at);
     const std::size_t b = std::min(to, at + stretch.size());
@@ -542,7 +546,7 @@ std::string composeFromLayout(const MainPartLayout& layout, std::string buffer) 
   frame.separators = layout.separators;
   const std::vector<BodyChild>& blocks = layout.blocks;
   return composeBlocks(layout.head, blocks, 0, frame.joints(blocks.size()), layout.tail, std::move(buffer), nullptr,
-                       StrictSpelling::isStrict(layout.rootAttributes));
+                       layout.strict);
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
 #include "tessaro/writer/StrictSpelling.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "tessaro/package/StrictNames.h"
 #include "tessaro/text/Numbers.h"
-#include "tessaro/xml/Namespaces.h"
 #include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro::StrictSpelling {
@@ -166,11 +164,6 @@ std::size_t pastOtherMarkup(std::string_view xml, std::size_t at) {
 }
 
 }  // namespace
-
-bool isStrict(const std::vector<std::pair<std::string, std::string>>& mainRootAttributes) {
-  return std::any_of(mainRootAttributes.begin(), mainRootAttributes.end(),
-                     [](const auto& a) { return a.first == "xmlns:w" && a.second == strictName(ns::wordMain); });
-}
 
 std::string spelled(std::string_view xml) {
   std::string out;

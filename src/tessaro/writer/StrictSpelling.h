@@ -2,8 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace tessaro::StrictSpelling {
 
@@ -13,9 +11,8 @@ namespace tessaro::StrictSpelling {
 // w:left/w:right, table and cell borders and margins w:start/w:end for
 // w:left/w:right, and a percentage width as "50%" where Transitional counts
 // fiftieths of a percent ("2500"); and the namespaces have Strict names
-// (StrictNames). A package is Strict when its main part's root binds w to the
-// Strict namespace; this is the one place that tells.
-bool isStrict(const std::vector<std::pair<std::string, std::string>>& mainRootAttributes);
+// (StrictNames). Whether a package is Strict the document keeps from its
+// read (WordDocument::strict).
 
 // `xml` (elements under the conventional prefix) with every Transitional
 // spelling above in its Strict form, namespace declarations included; every

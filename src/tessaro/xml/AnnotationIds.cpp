@@ -47,7 +47,7 @@ constexpr std::array<std::string_view, 28> kChangeElements = {
 // nothing when `at` is not inside a start tag.
 std::string_view elementNameBefore(std::string_view xml, std::size_t at) {
   const std::size_t open = xml.rfind('<', at);
-  if (open == std::string_view::npos || xml.find('>', open) < at) return {};
+  if (open == std::string_view::npos || startTagClose(xml, open) < at) return {};
   std::size_t end = open + 1;
   while (end < at && !isXMLSpace(xml[end])) ++end;
   return xml.substr(open + 1, end - open - 1);
@@ -75,7 +75,7 @@ AnnotationIds largestAnnotationIds(std::string_view xml) {
       continue;
     }
     const std::size_t open = xml.rfind('<', at);
-    const std::size_t close = std::min(xml.find('>', at), xml.size());
+    const std::size_t close = std::min(startTagClose(xml, open), xml.size());
     const auto value = rawAttributeValue(xml.substr(open, close - open), kId);
     if (!value) continue;
     if (const auto id = parseInt64(*value)) *into = std::max(*into, *id);

@@ -1,6 +1,7 @@
 #include "tessaro/xml/ContentXMLText.h"
 
 #include "tessaro/xml/Namespaces.h"
+#include "tessaro/xml/StartTagScanner.h"
 
 namespace tessaro {
 namespace contentxml {
@@ -98,7 +99,7 @@ std::vector<std::pair<std::size_t, std::size_t>> fallbackSpans(std::string_view 
   std::size_t at = 0;
   while ((at = xml.find(kOpen, at)) != std::string_view::npos) {
     const std::size_t from = at;
-    if (const std::size_t tagEnd = xml.find('>', at); tagEnd != std::string_view::npos && xml[tagEnd - 1] == '/') {
+    if (const std::size_t tagEnd = startTagClose(xml, at); tagEnd != std::string_view::npos && xml[tagEnd - 1] == '/') {
       at = tagEnd;  // "<mc:Fallback/>" holds nothing
       continue;
     }
@@ -109,7 +110,7 @@ std::vector<std::pair<std::size_t, std::size_t>> fallbackSpans(std::string_view 
       if (close == std::string_view::npos) return spans;  // not closed: nothing after it is left out
       if (open < close) {
         // "<mc:Fallback/>" opens nothing.
-        const std::size_t tagEnd = xml.find('>', open);
+        const std::size_t tagEnd = startTagClose(xml, open);
         if (tagEnd != std::string_view::npos && xml[tagEnd - 1] != '/') ++depth;
         at = open + kOpen.size();
         continue;

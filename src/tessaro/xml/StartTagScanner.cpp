@@ -60,7 +60,7 @@ std::optional<std::string_view> findStartTag(std::string_view xml, std::string_v
     if (!rest.starts_with(name)) continue;
     // The name ends there: "<w:sz" is no start tag of w:s.
     if (rest.size() > name.size() && isAttributeNameByte(rest[name.size()])) continue;
-    const std::size_t close = xml.find('>', at);
+    const std::size_t close = startTagClose(xml, at);
     return xml.substr(at, close == std::string_view::npos ? std::string_view::npos : close - at);
   }
   return std::nullopt;

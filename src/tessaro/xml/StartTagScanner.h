@@ -32,6 +32,14 @@ inline std::size_t startTagEnd(std::string_view xml, std::size_t lt) {
   return std::string_view::npos;
 }
 
+// The place of the ">" that closes the start tag whose "<" stands at `lt`
+// (or a place inside it before its attributes), npos where startTagEnd
+// finds no end: a ">" in a quoted value does not close it.
+inline std::size_t startTagClose(std::string_view xml, std::size_t lt = 0) {
+  const std::size_t end = startTagEnd(xml, lt);
+  return end == std::string_view::npos ? end : end - 1;
+}
+
 // The raw (undecoded) value of the attribute named exactly `name` among the
 // attributes of a start tag (the tag whole, or only the text after its
 // element name): the name standing at the start or after a character that

@@ -224,6 +224,10 @@ TEST_F(HeaderFooterToolsTest, HeaderTextAndWatermarksAsThePartHoldsThem) {
        R"("watermark":{"type":"text","params":{"text":"Say \\ &quot;\tno"}}})",
        R"([{"header_id":"rId7","type":"text","text":"Say \\ &quot;\tno"}])",
        R"({"header_id":"rId7","type":"text","text":"Say \\ &quot;\tno"})", true},
+      // A ">" in a value before the shape's type does not end its tag.
+      {R"(<w:p><w:r><w:pict><v:shape alt="a>b" o:spt="136"><v:textpath string="Draft"/></v:shape></w:pict></w:r></w:p>)",
+       R"("watermark":{"type":"text","params":{"text":"Draft"}}})", R"([{"header_id":"rId7","type":"text","text":"Draft"}])",
+       R"({"header_id":"rId7","type":"text","text":"Draft"})", true},
   };
   for (const auto& c : cases) {
     h.open(packageWith(c.header, ""));
@@ -253,6 +257,11 @@ TEST_F(HeaderFooterToolsTest, FooterFieldsAndPageNumberDetection) {
        R"([{"type":"PAGE","instruction":"PAGE"}])", true},
       {R"(<w:p><w:r><w:instrText>PAGEREF x</w:instrText></w:r></w:p>)",
        R"([{"type":"PAGEREF","instruction":"PAGEREF x"}])", false},
+      // A ">" in a value before the one read does not end the tag.
+      {R"(<w:p><w:fldSimple w:note="a>b" w:instr="PAGE"/></w:p>)", "[]", true},
+      {R"(<w:p><w:r><w:fldChar w:note="a>b" w:fldCharType="begin"/></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r>)"
+       R"(<w:r><w:instrText w:note="c>d" xml:space="preserve"> PAGE </w:instrText></w:r></w:p>)",
+       R"([{"type":"PAGE","instruction":"PAGE"}])", true},
   };
   for (const auto& c : cases) {
     h.open(packageWith("", c.footer));

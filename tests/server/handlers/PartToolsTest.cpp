@@ -140,6 +140,19 @@ TEST_F(PartToolsTest, PeopleWithPresenceIdsAreFoundByGuidOrAuthor) {
                                 person("Tab&#9;&#1;") + "</w15:people>");
 }
 
+// A ">" in a value (legal unescaped in XML) does not end a person's tag:
+// the person, its presence and its place are read whole.
+TEST_F(PartToolsTest, PeopleWithAngleBracketsInTheirValuesAreReadWhole) {
+  const std::string named = "<w15:person w15:author=\"A>B\"><w15:presenceInfo w15:note=\"x>y\" w15:providerId=\"AD\" "
+                            "w15:userId=\"S::a@x.org::g-2\"/></w15:person>";
+  givePart(kPeople, kDeclaration + "<w15:people " + kW15 + ">" + named + person("Cy") + "</w15:people>");
+  EXPECT_EQ(h.ok("list_people", R"({"doc_id":"d"})"),
+            R"([{"person_id":"g-2","display_name_id":"A>B","display_name":"A>B","email":"a@x.org","color":null,"provider_id":"AD"},)"
+            R"({"person_id":"Cy","display_name_id":"Cy","display_name":"Cy","email":null,"color":null,"provider_id":"None"}])");
+  EXPECT_EQ(h.ok("delete_person", R"({"doc_id":"d","person_id":"g-2"})"), R"({"comments_orphaned":0})");
+  EXPECT_EQ(*part(kPeople), kDeclaration + "<w15:people " + kW15 + ">" + person("Cy") + "</w15:people>");
+}
+
 TEST_F(PartToolsTest, DeletingCountsTheAuthorsComments) {
   h.ok("reply_to_comment", R"({"doc_id":"d","parent_comment_id":1,"text":"r","author":"Ann"})");
   h.ok("insert_comment", R"({"doc_id":"d","paragraph_index":0,"text":"c2","author":"Ann"})");
@@ -199,6 +212,9 @@ TEST_F(PartToolsTest, WebSettingsFlagsAreReadFromSelfClosingElements) {
        R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":false,"do_not_save_as_single_file":false})"},
       {"<w:ALLOWPNG W:VAL=\"On\"/><w:doNotSaveAsSingleFile w:val='1'/>",
        R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":true,"do_not_save_as_single_file":true})"},
+      // A ">" in a value does not end the tag.
+      {"<w:allowPNG w:note=\"a>b\"/><w:relyOnVML w:note=\"c>d\" w:val=\"1\"/>",
+       R"({"optimize_for_browser":false,"rely_on_vml":true,"allow_png":true,"do_not_save_as_single_file":false})"},
       {"<w:allowPNG></w:allowPNG><w:relyOnVMLx/>",
        R"({"optimize_for_browser":false,"rely_on_vml":false,"allow_png":false,"do_not_save_as_single_file":false})"},
   };

@@ -372,6 +372,43 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesItsParagraphsIdsOfTheirOwn
   }
 }
 
+// Rows carry paragraph ids as paragraphs do (w14:paraId on w:tr), and
+// Word wants them unique across the package alike: the copy gives each id
+// it copied, whatever element or quoting holds it, one of its own.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderGivesEveryCopiedParagraphIdOneOfItsOwn) {
+  namespace pkg = packagetest;
+  const std::string grid = "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"100\"/></w:tblGrid>";
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"a row", grid + "<w:tr w14:paraId=\"0000AB01\" w14:textId=\"77777777\"><w:tc><w:tcPr/><w:p/></w:tc></w:tr>"
+                       "</w:tbl><w:p/>"},
+      {"a row and the paragraph of its cell",
+       grid + "<w:tr w14:paraId=\"0000AB01\"><w:tc><w:tcPr/><w:p w14:paraId=\"0000AB02\"/></w:tc></w:tr></w:tbl>"
+              "<w:p/>"},
+      {"a paragraph quoted with apostrophes", "<w:p w14:paraId='0000AB01'><w:r><w:t>Title</w:t></w:r></w:p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pkg::TemporaryRoot root;
+    const std::string header = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr") +
+                               pkg::kWordNamespaces + ">" + c.content + "</w:hdr>";
+    const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+    pkg::Package package = pkg::Package::minimal("<w:p><w:pPr><w:sectPr>" + reference +
+                                                 "</w:sectPr></w:pPr></w:p><w:p/><w:sectPr>" + reference + "</w:sectPr>");
+    package.set("word/header1.xml", header)
+        .set("word/_rels/document.xml.rels", pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml")));
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    ASSERT_EQ(unlinkSectionHeader(document, 1, HeaderFooterType::default_), "header2.xml");
+    std::string copy;
+    visitBlocks(document.headers[1].bodyChildren, [&](std::string_view xml) { copy += xml; });
+    EXPECT_EQ(copy.find("0000AB01"), std::string::npos) << copy;
+    EXPECT_EQ(copy.find("0000AB02"), std::string::npos) << copy;
+    EXPECT_NE(copy.find("w14:paraId="), std::string::npos) << copy;
+  }
+}
+
 TEST(HeaderFooterOperationsTest, EvenAndOddPagesFlagMarksTheSettings) {
   WordDocument document;
   setEvenAndOddHeaders(document, true);

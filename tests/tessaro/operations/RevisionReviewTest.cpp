@@ -247,6 +247,37 @@ TEST(RevisionReview, KeptWrappers) {
   EXPECT_EQ(paragraph(other, 0).children.size(), 2u);
 }
 
+// An author holding ">" (legal unescaped in a value) before the id does
+// not end the wrapper's start tag: the change is found and settled.
+TEST(RevisionReview, AKeptWrapperWhoseAuthorHoldsAnAngleBracketSettles) {
+  const std::string inner = "<w:hyperlink w:anchor=\"x\"><w:r><w:t>in</w:t></w:r></w:hyperlink>";
+  const struct {
+    const char* name;
+    void (*settle)(WordDocument&, std::int64_t);
+    std::size_t children;
+  } cases[] = {
+      {"accepted", [](WordDocument& d, std::int64_t id) { acceptRevision(d, id); }, 2},
+      {"rejected", [](WordDocument& d, std::int64_t id) { rejectRevision(d, id); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordDocument document = tracked({"a"});
+    document.body.children[0].editParagraph()->children.push_back(
+        RawElement{"ins", "<w:ins w:author=\"A>B\" w:id=\"5\">" + inner + "</w:ins>"});
+    Revision r = Revision::make(5, RevisionType::insertion, "A>B", 0, std::nullopt, "in", {});
+    r.isMixedContentWrapper = true;
+    document.revisions.revisions.push_back(r);
+    ASSERT_NO_THROW(c.settle(document, 5));
+    EXPECT_EQ(paragraph(document, 0).children.size(), c.children);
+    if (c.children == 2) {
+      const RawElement* raw = paragraph(document, 0).children.back().as<RawElement>();
+      ASSERT_TRUE(raw);
+      EXPECT_EQ(raw->xml, inner);
+    }
+    EXPECT_TRUE(document.revisions.revisions.get().empty());
+  }
+}
+
 TEST(RevisionReview, RejectedRevisionInATableCellIsGoneFromTheSavedPackage) {
   packagetest::TemporaryRoot root;
   const std::string body =

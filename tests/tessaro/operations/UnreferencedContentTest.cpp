@@ -61,5 +61,36 @@ TEST(UnreferencedContentTest, TheOperationsTakingAMarkAwayTakeItsNote) {
   }
 }
 
+// A mark is found by its id whatever its other attributes hold: a value
+// with ">" standing before the id hid the mark, so a note still referred
+// to went with the paragraph of its other mark, and one no longer referred
+// to stayed.
+TEST(UnreferencedContentTest, AMarkWithAngleBracketInAValueBeforeItsIdCounts) {
+  const auto marked = [](const std::string& attributes) {
+    return "<w:p><w:r><w:t>Noted</w:t></w:r><w:r><w:footnoteReference" + attributes + " w:id=\"5\"/></w:r></w:p>";
+  };
+  const std::string odd = " w14:note=\"a>b\"";
+  const std::string plain = "<w:p><w:r><w:t>Plain</w:t></w:r></w:p>";
+  const struct {
+    const char* name;
+    std::string body;
+    bool noteStays;
+  } cases[] = {
+      {"the mark standing elsewhere keeps it", plain + marked("") + marked(odd), true},
+      {"the mark taken away takes it", plain + marked(odd) + plain, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    packagetest::Package package = packagetest::Package::minimal(c.body);
+    package.set("word/footnotes.xml", std::string("<w:footnotes") + packagetest::kWordNamespaces +
+                                          "><w:footnote w:id=\"5\"><w:p><w:r><w:t>Note</w:t></w:r></w:p>"
+                                          "</w:footnote></w:footnotes>");
+    operationstest::ReadPackage read(package);
+    deleteParagraph(read.document, 1);
+    const auto notes = getFootnotes(read.document);
+    EXPECT_EQ(std::any_of(notes.begin(), notes.end(), [](const NoteInfo& n) { return n.id == 5; }), c.noteStays);
+  }
+}
+
 }  // namespace unreferenced_content_test
 }  // namespace tessaro

@@ -928,5 +928,47 @@ TEST_F(DocxReaderTest, PartsReadAheadGiveWhatTheReadInOrderGives) {
   EXPECT_TRUE(root_.packageFolders().empty());
 }
 
+// A package is Strict as its main part says (its root binds w to the
+// Strict namespace), one decision the reader spells its values by and the
+// writer spells what it writes by; a w bound elsewhere, or another prefix
+// bound to Strict beside a Transitional w, says nothing of it.
+TEST(DocxReaderStrictTest, ADocumentIsStrictAsItsMainPartSays) {
+  const std::string strictW = "http://purl.oclc.org/ooxml/wordprocessingml/main";
+  const std::string body = "<w:body><w:p><w:pPr><w:jc w:val=\"start\"/></w:pPr></w:p></w:body>";
+  const struct {
+    const char* name;
+    std::string main;
+    bool strict;
+  } cases[] = {
+      {"Strict root", "<w:document xmlns:w=\"" + strictW + "\">" + body + "</w:document>", true},
+      {"Strict under another prefix",
+       "<s:document xmlns:s=\"" + strictW + "\"><s:body><s:p><s:pPr><s:jc s:val=\"start\"/></s:pPr></s:p></s:body>"
+       "</s:document>",
+       true},
+      {"Transitional root", std::string("<w:document xmlns:w=\"") + kWordNamespace + "\">" + body + "</w:document>",
+       false},
+      {"Strict bound to another prefix beside a Transitional w",
+       std::string("<w:document xmlns:w=\"") + kWordNamespace + "\" xmlns:x=\"" + strictW + "\">" + body +
+           "</w:document>",
+       false},
+      {"Strict only further in",
+       std::string("<w:document xmlns:w=\"") + kWordNamespace + "\"><w:body><w:p xmlns:w=\"" + strictW +
+           "\"/></w:body></w:document>",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryRoot root;
+    const WordDocument document =
+        DocxReader::read(Package::minimal().set("word/document.xml", c.main).writeTo(root.input("in.docx")));
+    EXPECT_EQ(document.strict, c.strict);
+    // A Strict "start" reads as "left"; a Transitional one is not read so.
+    const auto* first = document.body.children.get().front().asParagraph();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->properties.alignment == Alignment::left, c.strict);
+  }
+  EXPECT_FALSE(WordDocument{}.strict);
+}
+
 }  // namespace docx_reader_test
 }  // namespace tessaro

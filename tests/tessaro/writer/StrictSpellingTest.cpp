@@ -66,12 +66,5 @@ TEST(StrictSpellingTest, TransitionalValuesTakeTheirStrictSpelling) {
   }
 }
 
-TEST(StrictSpellingTest, APackageIsStrictByItsMainNamespace) {
-  EXPECT_TRUE(StrictSpelling::isStrict({{"xmlns:w", "http://purl.oclc.org/ooxml/wordprocessingml/main"}}));
-  EXPECT_FALSE(StrictSpelling::isStrict({{"xmlns:w", "http://schemas.openxmlformats.org/wordprocessingml/2006/main"}}));
-  EXPECT_FALSE(StrictSpelling::isStrict({{"xmlns:x", "http://purl.oclc.org/ooxml/wordprocessingml/main"}}));
-  EXPECT_FALSE(StrictSpelling::isStrict({}));
-}
-
 }  // namespace strict_spelling_test
 }  // namespace tessaro

@@ -26,6 +26,8 @@ TEST(AnnotationIds, ChangesAndBookmarksAreCountedApart) {
       {R"(<w:bookmarkStart w:id="500" w:name="b"/><w:commentRangeStart w:id="600"/><w:bookmarkEnd w:id="3"/>)", 0,
        500},
       {R"(<mc:Fallback><w:bookmarkEnd w:id="1"/></mc:Fallback><w:del w:id="2"/>)", 2, 1},
+      // A ">" in a value (an author, a bookmark's name) before the id.
+      {R"(<w:ins w:author="A>B" w:id="44"><w:r/></w:ins><w:bookmarkStart w:name="x>y" w:id="501"/>)", 44, 501},
       {R"(<w:insideH w:id="70"/><w:delText w:id="71">x</w:delText><w:ins w:idx="72"/>)", 0},
       // Text that looks like an attribute, a broken value, another prefix.
       {R"(<w:t>w:id="80"</w:t><w:ins w:id="x1"/><ns0:ins ns0:id="90"/>)", 0},

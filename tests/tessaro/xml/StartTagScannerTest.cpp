@@ -63,6 +63,9 @@ TEST(StartTagScannerTest, ReadsTheAttributeOfTheFirstStartTagOfANamedElement) {
       {R"(<w:sz/><w:sz w:val="24"/>)", "w:sz", "w:val", std::nullopt},
       {R"(<w:szCs w:val="30"/>)", "w:sz", "w:val", std::nullopt},
       {R"(<w:sz w:val="24")", "w:sz", "w:val", "24"},
+      // A ">" in a value before the one asked for does not end the tag.
+      {R"(<w:bookmarkStart w:name="a>b" w:id="3"/>)", "w:bookmarkStart", "w:id", "3"},
+      {R"(<w:fldSimple w:instr=" IF 2 > 1 " w:dirty="true">)", "w:fldSimple", "w:dirty", "true"},
       {"", "w:sz", "w:val", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(rawAttributeValueOf(c.xml, c.element, c.attribute), c.value) << c.xml;
