@@ -41,16 +41,19 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element) {
 
 namespace {
 
-// The id of the one wrapper kept XML holds from its first byte to its last, when it is a removal.
-std::optional<std::int64_t> removalWrapperId(std::string_view xml) {
-    for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom")}) {
-      if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
-      const char after = xml[name.size() + 1];
-      if (after != ' ' && after != '>') continue;
-      const std::string close = "</" + std::string(name) + ">";
-      if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
-      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
-      return id ? parseInt64(*id) : std::nullopt;
+// The id of the one wrapper kept XML holds from its first byte to its last,
+// when it is a removal, or with `moveTo` also a move's arrival.
+std::optional<std::int64_t> heldWrapperId(std::string_view xml, bool moveTo) {
+  for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom"),
+                                      std::string_view("w:moveTo")}) {
+    if (name == "w:moveTo" && !moveTo) break;
+    if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
+    const char after = xml[name.size() + 1];
+    if (after != ' ' && after != '>') continue;
+    const std::string close = "</" + std::string(name) + ">";
+    if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
+    const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, xml.find('>')), "w:id");
+    return id ? parseInt64(*id) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -64,17 +67,18 @@ bool isKeptMark(std::string_view xml) {
   return false;
 }
 
-// Where among a link's children the removal it holds whole stands: the one
-// child that is a removal, the others marks (a spelling mark the removal's
-// runs stood between); none for any other link.
-std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
+// Where among a link's children the change it holds whole stands: the one
+// child that is a removal (or a move's arrival, with `moveTo`), the others
+// marks (a spelling mark the change's runs stood between); none for any
+// other link.
+std::optional<std::size_t> heldRemovalOf(const Hyperlink& link, bool moveTo) {
   if (!link.runs.empty()) return std::nullopt;
   std::optional<std::size_t> held;
   for (std::size_t i = 0; i < link.children.size(); ++i) {
     const std::string* xml = std::get_if<std::string>(&link.children[i]);
     if (!xml) return std::nullopt;
     if (isKeptMark(*xml)) continue;
-    if (held || !removalWrapperId(*xml)) return std::nullopt;
+    if (held || !heldWrapperId(*xml, moveTo)) return std::nullopt;
     held = i;
   }
   return held;
@@ -82,11 +86,12 @@ std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
 
 }  // namespace
 
-std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
-  const auto wrapperId = [](std::string_view xml) { return removalWrapperId(xml); };
+namespace {
+
+std::optional<std::int64_t> heldWhole(const ParagraphChild& child, bool moveTo) {
   if (const Hyperlink* link = child.as<Hyperlink>()) {
-    const std::optional<std::size_t> held = heldRemovalOf(*link);
-    return held ? wrapperId(std::get<std::string>(link->children[*held])) : std::nullopt;
+    const std::optional<std::size_t> held = heldRemovalOf(*link, moveTo);
+    return held ? heldWrapperId(std::get<std::string>(link->children[*held]), moveTo) : std::nullopt;
   }
   if (const FieldSimple* field = child.as<FieldSimple>()) {
     if (!field->runs.empty() || !field->source) return std::nullopt;
@@ -94,10 +99,16 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
     const std::size_t open = xml.find('>');
     constexpr std::string_view kClose = "</w:fldSimple>";
     if (open == std::string_view::npos || xml[open - 1] == '/' || !xml.ends_with(kClose)) return std::nullopt;
-    return wrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1));
+    return heldWrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1), moveTo);
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) { return heldWhole(child, false); }
+
+std::optional<std::int64_t> changeHeldWhole(const ParagraphChild& child) { return heldWhole(child, true); }
 
 // The link or simple field holding a removal of `from` as its whole content
 // (removalHeldWhole) holding it under `to`: a parted change's later stretch
@@ -112,7 +123,7 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     return out;
   };
   if (const Hyperlink* read = child.as<Hyperlink>()) {
-    const std::size_t held = heldRemovalOf(*read).value_or(0);
+    const std::size_t held = heldRemovalOf(*read, true).value_or(0);
     Hyperlink& link = *child.edit<Hyperlink>();
     std::string& xml = std::get<std::string>(link.children[held]);
     xml = renumbered(xml, 0);
@@ -228,7 +239,7 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
     std::size_t end = i + 1;
     for (std::size_t next = end; next < children.size();) {
       // A link or simple field the change runs across holds its own wrapper of the change.
-      if (standsInChangeWrapper(children[next]) || removalHeldWhole(children[next]) == *id) {
+      if (standsInChangeWrapper(children[next]) || changeHeldWhole(children[next]) == *id) {
         ++next;
         continue;
       }
@@ -341,7 +352,7 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
       const Stretch& stretch = stretches[k];
       const std::int64_t id = made[next++].id;
       for (std::size_t i = stretch.first; i < stretch.end; ++i) {
-        if (removalHeldWhole(paragraph.children[i]) == stretch.id) {
+        if (changeHeldWhole(paragraph.children[i]) == stretch.id) {
           renumberHeldRemoval(paragraph.children[i], stretch.id, id);
           continue;
         }

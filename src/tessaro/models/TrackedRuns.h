@@ -34,6 +34,10 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element);
 // may not hold a link. None for any other child.
 std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child);
 
+// The same for a move's arrival too (w:moveTo): a tracked move running
+// across a link carries a copy of the link, holding the moved link text.
+std::optional<std::int64_t> changeHeldWhole(const ParagraphChild& child);
+
 // A marker that a change's wrapper may hold among its runs (a marker read
 // without what it needs is kept under its own name).
 bool standsInChangeWrapper(const ParagraphChild& child);

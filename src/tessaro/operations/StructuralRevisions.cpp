@@ -474,6 +474,14 @@ bool holdsNothing(const ParagraphChild& child) {
   return false;
 }
 
+// Whether settling the change a link or simple field holds whole leaves it
+// nothing that was ever its own: an accepted removal, a rejected arrival of
+// a move (the copy a move put there).
+bool emptiedBySettling(const ParagraphChild& child, bool accept) {
+  if (accept) return removalHeldWhole(child).has_value();
+  return changeHeldWhole(child).has_value() && !removalHeldWhole(child);
+}
+
 void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   // Where a move began or ended means nothing once the moves are settled.
   std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
@@ -519,7 +527,7 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       if (read) {
         read->id = link->id;
         read->url = link->url;
-        const bool whole = accept && removalHeldWhole(child).has_value();
+        const bool whole = emptiedBySettling(child, accept);
         child = ParagraphChild(std::move(*read));
         noteEmptied(child, child.as<Hyperlink>(), whole);
       }
@@ -528,7 +536,7 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
         return reader::parseFieldSimple(part, root, RelationshipsCollection{});
       });
       if (read) {
-        const bool whole = accept && removalHeldWhole(child).has_value();
+        const bool whole = emptiedBySettling(child, accept);
         child = ParagraphChild(std::move(*read));
         noteEmptied(child, child.as<FieldSimple>(), whole);
       }

@@ -231,16 +231,50 @@ void deleteFieldCode(Run& run) {
   run.rawElements = std::move(elements);
 }
 
+// The link or simple field's runs, each marked with `id`, and a record of
+// the kind there, which only tells the writer how to wrap them. A deletion
+// turns a field's code into deleted code; `runsOnly` leaves out the marks
+// between the runs (a copy must not repeat a bookmark).
+ParagraphChild markedContainer(const ParagraphChild& child, TrackableContent content, std::int64_t id,
+                               RevisionType type, const std::string& author, std::int64_t flat, Revision::Date date,
+                               bool runsOnly) {
+  Paragraph& inner = content.contents.front();
+  if (runsOnly) std::erase_if(inner.children, [](const ParagraphChild& c) { return c.asRun() == nullptr; });
+  std::string text;
+  for (ParagraphChild& each : inner.children) {
+    if (!each.asRun()) continue;
+    Run& run = *each.editRun();
+    run.dropSources();
+    if (type == RevisionType::deletion) deleteFieldCode(run);
+    run.revisionId = id;
+    text += run.text.view();
+  }
+  const bool removal = type != RevisionType::moveTo;
+  inner.extras.edit().revisions.push_back(Revision::make(id, type, author, flat, removal ? std::optional(text) : std::nullopt,
+                                                         removal ? std::nullopt : std::optional(text), date));
+  return withTrackedContent(child, content.contents);
+}
+
+// A move's copy of a link or simple field it took, for its target.
+struct ContainerTwin {
+  std::size_t at;  // the original's place among the source's children
+  ParagraphChild twin;
+};
+
 // The links and simple fields standing strictly inside [start, end) (their
-// text counts no characters there), each holding a deletion of `id` around
-// all its runs: Word's deletion of a selection takes a link in it, and
-// as a w:del may not hold a link, the link holds a w:del of the same change,
-// so that the deletion stays one change on either side of it. A link or
-// field holding anything but plain runs (a change, a picture; in a field, a
-// mark too, as the field keeps it only in its source) is left as it is. Its
-// record there only tells the writer how to wrap its runs.
-void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
-                              const std::string& author, std::int64_t flat, Revision::Date date) {
+// text counts no characters there), each holding a removal (`type`, a
+// deletion or a move away) of `id` around all its runs: Word's deletion of
+// a selection takes a link in it, and as a w:del may not hold a link, the
+// link holds a w:del of the same change, so that the deletion stays one
+// change on either side of it. A link or field holding anything but plain
+// runs (a change, a picture; in a field, a mark too, as the field keeps it
+// only in its source) is left as it is. A move (`twins` given) takes a copy
+// of each such link for its target, holding its runs arrived under `twinId`
+// (a link may be referred to twice: the copy shares its address).
+void markEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
+                            RevisionType type, const std::string& author, std::int64_t flat, Revision::Date date,
+                            std::vector<ContainerTwin>* twins = nullptr, std::int64_t twinId = 0,
+                            std::int64_t twinFlat = 0) {
   const RemovedRuns removed(paragraph.extras->revisions);
   std::int64_t s = 0;
   for (std::size_t i = 0; i < paragraph.children.size() && s < end; ++i) {
@@ -253,40 +287,37 @@ void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int
     if ((kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) || s <= start) continue;
     std::optional<TrackableContent> content = trackableContent(child);
     if (!content || content->contents.size() != 1) continue;
-    Paragraph& inner = content->contents.front();
+    const Paragraph& inner = content->contents.front();
     // Runs, and a link's proofing or bookmark marks between them, which stay where they stand.
     const auto plainRun = [&](const ParagraphChild& c) {
       const Run* run = c.asRun();
       if (!run) return kind == ParagraphChild::Kind::hyperlink && standsInChangeWrapper(c);
       return !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
-             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
+             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel &&
+             (!twins || copiesFreely(*run));
     };
     const bool plain = std::any_of(inner.children.begin(), inner.children.end(), [](const ParagraphChild& c) {
       return c.asRun() != nullptr;
     }) && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
     if (!plain) continue;
-    std::string text;
-    for (ParagraphChild& each : inner.children) {
-      if (!each.asRun()) continue;
-      Run& run = *each.editRun();
-      run.dropSources();
-      deleteFieldCode(run);
-      run.revisionId = id;
-      text += run.text.view();
+    if (twins) {
+      twins->push_back({i, markedContainer(child, *content, twinId, RevisionType::moveTo, author, twinFlat, date, true)});
     }
-    inner.extras.edit().revisions.push_back(
-        Revision::make(id, RevisionType::deletion, author, flat, std::move(text), std::nullopt, date));
-    paragraph.children[i] = withTrackedContent(child, content->contents);
+    paragraph.children[i] = markedContainer(child, std::move(*content), id, type, author, flat, date, false);
   }
 }
 
 // What a range marked as moved away holds, in order, for the move's target:
 // its text, and between the text the runs without text it took (a copy of
-// each, unmarked; a picture's under the next drawing id, from `nextDrawingId`).
+// each, unmarked; a picture's under the next drawing id, from
+// `nextDrawingId`) and the copies of the links and fields it took (`twins`,
+// already marked as arrived).
 struct MovedContent {
+  std::int64_t arrivalId = 0;  // what the target's runs are marked with
   std::string text;
-  std::vector<Run> runs;
+  std::vector<ParagraphChild> items;
   std::function<std::int64_t()> nextDrawingId;
+  std::vector<ContainerTwin> twins;
 };
 
 // The picture's copy for the move's target: its bytes as read, the drawing id
@@ -310,7 +341,9 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
   std::string pending;  // moved text not yet in a run of the target
   const auto flush = [&] {
     if (!moved || pending.empty()) return;
-    moved->runs.emplace_back(std::move(pending), RunProperties{});
+    Run run(std::move(pending), RunProperties{});
+    run.revisionId = moved->arrivalId;
+    moved->items.emplace_back(std::move(run));
     pending.clear();
   };
   std::int64_t s = 0;
@@ -329,12 +362,12 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
         flush();
         Run twin = copy;
         if (twin.drawing) renumberPicture(twin, *run, moved->nextDrawingId());
-        twin.revisionId.reset();
+        twin.revisionId = moved->arrivalId;
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
           twin.extras.edit().formatChangeRevisionId.reset();
         }
-        moved->runs.push_back(std::move(twin));
+        moved->items.emplace_back(std::move(twin));
       } else {
         deleteFieldCode(copy);
       }
@@ -342,6 +375,14 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       copy.revisionId = id;
       rebuilt.emplace_back(std::move(copy));
       continue;
+    }
+    if (moved && !run) {
+      const auto twin = std::find_if(moved->twins.begin(), moved->twins.end(),
+                                     [&](const ContainerTwin& t) { return t.at == i; });
+      if (twin != moved->twins.end()) {
+        flush();
+        moved->items.push_back(std::move(twin->twin));
+      }
     }
     // Text already deleted or moved away is neither counted nor marked again.
     if (!run || run->text.empty() || removed.holds(*run)) {
@@ -495,7 +536,7 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
   const std::string who = resolveAuthor(document, author);
   Paragraph& paragraph = editAt(document, target);
   const Revision::Date when = dateOrNow(date);
-  deleteEnclosedContainers(paragraph, start, end, id, who, target.flat, when);
+  markEnclosedContainers(paragraph, start, end, id, RevisionType::deletion, who, target.flat, when);
   const std::string marked = markRange(paragraph, start, end, id);
   record(document, paragraph,
          Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, when));
@@ -529,6 +570,7 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
 
   // Moving nothing away writes no move-from (the move-to stands, empty).
   MovedContent moved;
+  moved.arrivalId = toId;
   // Found before the source is marked (the search reads every paragraph), when it holds a picture.
   const std::vector<ParagraphChild>& sourceChildren = paragraphAt(document, source).children;
   const bool pictures = std::any_of(sourceChildren.begin(), sourceChildren.end(), [](const ParagraphChild& c) {
@@ -542,18 +584,21 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   };
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
+    markEnclosedContainers(from, fromStart, fromEnd, fromId, RevisionType::moveFrom, who, source.flat, when,
+                           &moved.twins, toId, destination.flat);
     markRange(from, fromStart, fromEnd, fromId, &moved);
     record(document, from,
            Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved.text, std::nullopt, when));
   }
   Paragraph& to = editAt(document, destination);
-  if (moved.runs.empty()) moved.runs.emplace_back();
-  // The target holds what went, the runs without text among the text as they stood.
-  std::size_t at = placeRunAtGap(to, runGapAt(to, toPosition, false), std::move(moved.runs.front()));
+  // What went starts with its text (a run or a link strictly inside the range comes after some).
+  if (moved.items.empty() || !moved.items.front().asRun()) moved.items.insert(moved.items.begin(), Run());
+  // The target holds what went (marked as arrived), the runs without text and the links among the text as
+  // they stood.
+  std::size_t at = placeRunAtGap(to, runGapAt(to, toPosition, false), *moved.items.front().asRun());
   to.children[at].editRun()->revisionId = toId;
-  for (std::size_t k = 1; k < moved.runs.size(); ++k) {
-    moved.runs[k].revisionId = toId;
-    to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(++at), std::move(moved.runs[k]));
+  for (std::size_t k = 1; k < moved.items.size(); ++k) {
+    to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(++at), std::move(moved.items[k]));
   }
   record(document, to,
          Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved.text, when));

@@ -775,6 +775,88 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
   }
 }
 
+// A tracked move over a link or a simple field standing strictly inside the
+// range takes it along as the deletion does: the link holds a w:moveFrom of
+// the move's id between the two on either side, and the target holds a copy
+// of the link (same address, its runs only) holding a w:moveTo of the
+// arrival's id among the moved text. One pair, the ids the reply names,
+// listed as two changes in the session and in the saved file, each
+// settling whole by its id or with all: accepted, the link leaves the source;
+// rejected, its copy leaves the target. At either edge of the range the link
+// stays where it is, unmarked.
+TEST(TrackedEdits, AMoveOverALinkOrASimpleFieldIsOnePair) {
+  const struct {
+    const char* name;
+    std::string between;
+    const char* opens;    // the container's start tag, as the source and its copy hold it
+    bool emptied = true;  // accepting the move leaves the source's nothing
+  } kinds[] = {
+      {"a link", "<w:hyperlink w:anchor=\"b\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>LINK</w:t></w:r>"
+                 "</w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\">"},
+      {"a simple field", "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>LINK</w:t></w:r></w:fldSimple>",
+       "<w:fldSimple w:instr=\" PAGE \">"},
+      {"a link with spelling marks",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>LI</w:t></w:r>"
+       "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>NK</w:t></w:r></w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\">", false},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* accepted;
+    const char* text;  // the move's text, as both ends list it
+  } places[] = {
+      {"inside", 0, 4, true, "he tab|OnLINK tNext.|", "On t"},
+      {"at the start", 2, 6, false, "OnLINK tab| theNext.|", " the"},
+      {"at the end", 0, 2, false, "LINK the tab|OnNext.|", "On"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      ASSERT_EQ(moveTextAsRevision(document, 0, place.start, place.end, 1, 0),
+                std::make_pair(std::int64_t{1}, std::int64_t{2}));
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:moveFrom "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveFrom w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveTo "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveTo w:id=\"2\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, kind.opens), place.takes ? 2u : 1u) << written;
+      if (place.takes) {
+        const std::size_t target = written.find("</w:p>");
+        const std::size_t copy = written.find(kind.opens, target);
+        ASSERT_NE(copy, std::string::npos) << written;
+        EXPECT_EQ(written.find(std::string(kind.opens) + "<w:moveTo w:id=\"2\" ", target), copy) << written;
+        EXPECT_EQ(written.find("<w:proofErr", target), std::string::npos) << written;
+      }
+      const std::string path = root.input("moved.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 2u);
+        for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+          SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+          WordDocument settled = from;
+          if (byId) {
+            for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+          } else {
+            accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+          }
+          EXPECT_TRUE(listChanges(settled).empty());
+          EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
+          const std::string body = writtentest::bodyXMLWithoutDates(settled);
+          EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
+          // The source's keeps the spelling mark standing before its runs, as a deletion leaves it.
+          EXPECT_EQ(occurrences(body, kind.opens), accept && place.takes && !kind.emptied ? 2u : 1u) << body;
+        }
+      }
+    }
+  }
+}
+
 // A move over a picture takes it along: the move away wraps it with the
 // text, one change, and the target holds a copy of it among the moved text
 // under a drawing id of its own (two drawings of a package never share
