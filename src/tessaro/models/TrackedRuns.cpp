@@ -88,7 +88,53 @@ std::optional<std::size_t> heldRemovalOf(const Hyperlink& link, bool moveTo) {
 
 namespace {
 
+// What a kept element holds between its start tag and `close`, its end tag;
+// none when it is empty or not so written.
+std::optional<std::string_view> keptContent(std::string_view xml, std::string_view close) {
+  const std::size_t open = startTagEnd(xml, 0);
+  if (open == std::string_view::npos || xml[open - 2] == '/' || !xml.ends_with(close)) return std::nullopt;
+  return xml.substr(open, xml.size() - close.size() - open);
+}
+
+// The id of the one change a smart tag (after its properties), an equation,
+// or every equation of a display equation holds whole, kept as read.
+std::optional<std::int64_t> keptHeldWrapperId(const RawElement& element, bool moveTo) {
+  const std::string_view xml = element.xml;
+  if (element.name == "smartTag") {
+    std::optional<std::string_view> inner = keptContent(xml, "</w:smartTag>");
+    if (!inner) return std::nullopt;
+    if (inner->starts_with("<w:smartTagPr")) {
+      const std::size_t open = startTagEnd(*inner, 0);
+      if (open == std::string_view::npos) return std::nullopt;
+      const std::size_t end = (*inner)[open - 2] == '/' ? open : inner->find("</w:smartTagPr>");
+      if (end == std::string_view::npos) return std::nullopt;
+      inner = inner->substr(end == open ? open : end + std::string_view("</w:smartTagPr>").size());
+    }
+    return heldWrapperId(*inner, moveTo);
+  }
+  if (element.name == "oMath") {
+    const std::optional<std::string_view> inner = keptContent(xml, "</m:oMath>");
+    return inner ? heldWrapperId(*inner, moveTo) : std::nullopt;
+  }
+  if (element.name != "oMathPara") return std::nullopt;
+  std::optional<std::int64_t> held;
+  constexpr std::string_view kClose = "</m:oMath>";
+  for (std::size_t at = xml.find("<m:oMath"); at != std::string_view::npos; at = xml.find("<m:oMath", at + 1)) {
+    const char after = at + 8 < xml.size() ? xml[at + 8] : '\0';
+    if (after != ' ' && after != '>' && after != '/') continue;
+    const std::size_t end = xml.find(kClose, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<std::string_view> inner = keptContent(xml.substr(at, end + kClose.size() - at), kClose);
+    const std::optional<std::int64_t> id = inner ? heldWrapperId(*inner, moveTo) : std::nullopt;
+    if (!id || (held && *held != *id)) return std::nullopt;
+    held = id;
+    at = end;
+  }
+  return held;
+}
+
 std::optional<std::int64_t> heldWhole(const ParagraphChild& child, bool moveTo) {
+  if (const RawElement* kept = child.as<RawElement>()) return keptHeldWrapperId(*kept, moveTo);
   if (const Hyperlink* link = child.as<Hyperlink>()) {
     const std::optional<std::size_t> held = heldRemovalOf(*link, moveTo);
     return held ? heldWrapperId(std::get<std::string>(link->children[*held]), moveTo) : std::nullopt;
@@ -132,6 +178,16 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     const std::string_view xml = field->source.text();
     std::string written = renumbered(xml, xml.find('>') + 1);
     child.edit<FieldSimple>()->source = SourceText::copyOf(written);
+  } else if (const RawElement* kept = child.as<RawElement>()) {
+    // Each equation of a display equation holds a wrapper of the change.
+    std::string xml = kept->xml;
+    for (const std::string_view name : {"<w:del ", "<w:moveFrom ", "<w:moveTo "}) {
+      for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at + 1)) {
+        std::string again = renumbered(xml, at);
+        xml = std::move(again);
+      }
+    }
+    child = ParagraphChild(RawElement{kept->name, std::move(xml)});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,6 +56,9 @@ Mark markOf(const std::vector<RawElement>& kept, std::string_view added = "ins",
 }
 
 // Whether accepting (rejecting) takes the marked thing away.
+// The start tags of a run, in a paragraph and in an equation.
+constexpr std::string_view kRunTags[] = {"<w:r>", "<w:r ", "<m:r>", "<m:r "};
+
 bool takesAway(Mark mark, bool accept) {
   return mark == Mark::both || (accept ? mark == Mark::removed : mark == Mark::added);
 }
@@ -460,8 +464,14 @@ std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const M
   return runs;
 }
 
-// Whether a link or simple field holds nothing at all.
+// Whether a link or simple field holds nothing at all, or a kept smart tag
+// or equation no run.
 bool holdsNothing(const ParagraphChild& child) {
+  if (const RawElement* kept = child.as<RawElement>()) {
+    const std::string_view xml = kept->xml;
+    return std::none_of(std::begin(kRunTags), std::end(kRunTags),
+                        [&](std::string_view tag) { return xml.find(tag) != std::string_view::npos; });
+  }
   if (const Hyperlink* link = child.as<Hyperlink>()) {
     return link->runs.empty() && link->rawChildren.empty() && link->children.empty();
   }
@@ -474,7 +484,7 @@ bool holdsNothing(const ParagraphChild& child) {
   return false;
 }
 
-// Whether settling the change a link or simple field holds whole leaves it
+// Whether settling the change a link, a simple field, a smart tag or an equation holds whole leaves it
 // nothing that was ever its own: an accepted removal, a rejected arrival of
 // a move (the copy a move put there).
 bool emptiedBySettling(const ParagraphChild& child, bool accept) {
@@ -502,9 +512,11 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
     if (const RawElement* kept = child.as<RawElement>()) {
       // A range marker left above is a change not taken: met once, there.
       if (isChangeRangeMarker(kept->name)) continue;
+      const bool whole = emptiedBySettling(child, accept);
       if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
         settledKept.push_back(static_cast<std::size_t>(&child - paragraph.children.data()));
+        noteEmptied(child, child.as<RawElement>(), whole);
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
       settleRun(child, accept, pick);
@@ -563,8 +575,9 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   }
   if (emptied.empty()) return;
   std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
-    const void* node = child.as<Hyperlink>() ? static_cast<const void*>(child.as<Hyperlink>())
-                                              : static_cast<const void*>(child.as<FieldSimple>());
+    const void* node = child.as<Hyperlink>()     ? static_cast<const void*>(child.as<Hyperlink>())
+                       : child.as<FieldSimple>() ? static_cast<const void*>(child.as<FieldSimple>())
+                                                 : static_cast<const void*>(child.as<RawElement>());
     return node && std::find(emptied.begin(), emptied.end(), node) != emptied.end();
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <pugixml.hpp>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -255,6 +256,91 @@ ParagraphChild markedContainer(const ParagraphChild& child, TrackableContent con
   return withTrackedContent(child, content.contents);
 }
 
+// A field's code and a run's text in kept run XML written as deleted.
+std::string deletedRunText(std::string xml) {
+  static constexpr std::pair<std::string_view, std::string_view> kTags[] = {
+      {"<w:t>", "<w:delText>"},           {"<w:t ", "<w:delText "},           {"</w:t>", "</w:delText>"},
+      {"<w:instrText>", "<w:delInstrText>"}, {"<w:instrText ", "<w:delInstrText "}, {"</w:instrText>", "</w:delInstrText>"}};
+  for (const auto& [was, now] : kTags) {
+    for (std::size_t at = xml.find(was); at != std::string::npos; at = xml.find(was, at + now.size())) {
+      xml.replace(at, was.size(), now);
+    }
+  }
+  return xml;
+}
+
+// A kept smart tag or equation (each equation of a display equation)
+// standing strictly inside a deletion, written holding the deletion around
+// all it holds (a smart tag's properties first): a w:del may not hold an
+// equation, and Word reads a smart tag so written as one deleted with the
+// text around it. None when it holds a change of its own, or what a w:del
+// may not hold (a link, a simple field, a paragraph-level child).
+std::optional<std::string> deletedKeptContainer(const RawElement& kept, const Revision& change) {
+  const std::string_view xml = kept.xml;
+  for (const std::string_view mark : {"<w:ins", "<w:del ", "<w:del>", "<w:moveFrom", "<w:moveTo", "Change ", "Change>",
+                                      "<w:hyperlink", "<w:fldSimple", "<w:customXml", "<w:p ", "<w:p>"}) {
+    if (xml.find(mark) != std::string_view::npos) return std::nullopt;
+  }
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    return std::nullopt;
+  }
+  const pugi::xml_node root = parsed.first_child();
+  const std::string opening = change.toOpeningXML();
+  const std::string closing(closingXML(change.type));
+  // Between the start tag (and `skip`, a child that stays first) and the end tag, in one wrapper.
+  const auto wrapped = [&](std::string_view element, std::string_view close, std::string_view skip,
+                           bool runs) -> std::optional<std::string> {
+    const std::size_t open = startTagEnd(element, 0);
+    if (open == std::string_view::npos || element[open - 2] == '/' || !element.ends_with(close)) return std::nullopt;
+    std::size_t from = open;
+    if (!skip.empty() && element.substr(from).starts_with(skip)) {
+      const std::size_t end = startTagEnd(element, from);
+      if (end == std::string_view::npos) return std::nullopt;
+      const std::string endTag = "</" + std::string(skip.substr(1)) + ">";
+      from = element[end - 2] == '/' ? end : element.find(endTag, from);
+      if (from == std::string_view::npos) return std::nullopt;
+      if (element[end - 2] != '/') from += endTag.size();
+    }
+    const std::string_view inner = element.substr(from, element.size() - close.size() - from);
+    if (inner.empty()) return std::nullopt;
+    return std::string(element.substr(0, from)) + opening + (runs ? deletedRunText(std::string(inner)) : std::string(inner)) +
+           closing + std::string(close);
+  };
+  if (kept.name == "smartTag") {
+    bool any = false;
+    for (pugi::xml_node c : root.children()) {
+      const std::string_view name = c.name();
+      if (name == "w:r") any = true;
+      if (name != "w:r" && name != "w:smartTagPr" && name != "w:proofErr" && name != "w:bookmarkStart" &&
+          name != "w:bookmarkEnd") {
+        return std::nullopt;
+      }
+    }
+    return any ? wrapped(xml, "</w:smartTag>", "<w:smartTagPr", true) : std::nullopt;
+  }
+  if (kept.name == "oMath") return wrapped(xml, "</m:oMath>", "", false);
+  if (kept.name != "oMathPara") return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  bool any = false;
+  constexpr std::string_view kClose = "</m:oMath>";
+  for (std::size_t at = xml.find("<m:oMath"); at != std::string_view::npos; at = xml.find("<m:oMath", at + 1)) {
+    const char after = at + 8 < xml.size() ? xml[at + 8] : '\0';
+    if (after != ' ' && after != '>') continue;
+    const std::size_t end = xml.find(kClose, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<std::string> one = wrapped(xml.substr(at, end + kClose.size() - at), kClose, "", false);
+    if (!one) return std::nullopt;
+    out += std::string(xml.substr(copied, at - copied)) + *one;
+    copied = end + kClose.size();
+    at = end;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return out + std::string(xml.substr(copied));
+}
+
 // A move's copy of a link or simple field it took, for its target.
 struct ContainerTwin {
   std::size_t at;  // the original's place among the source's children
@@ -283,8 +369,16 @@ void markEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64
       if (!removed.holds(*run)) s += text::characterCount(run->text);
       continue;
     }
+    if (s <= start) continue;
+    if (const RawElement* kept = child.as<RawElement>(); kept && !twins) {
+      const Revision change = Revision::make(id, type, author, flat, std::nullopt, std::nullopt, date);
+      if (std::optional<std::string> xml = deletedKeptContainer(*kept, change)) {
+        paragraph.children[i] = ParagraphChild(RawElement{kept->name, std::move(*xml)});
+      }
+      continue;
+    }
     const ParagraphChild::Kind kind = child.kind();
-    if ((kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) || s <= start) continue;
+    if (kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) continue;
     std::optional<TrackableContent> content = trackableContent(child);
     if (!content || content->contents.size() != 1) continue;
     const Paragraph& inner = content->contents.front();

@@ -857,6 +857,82 @@ TEST(TrackedEdits, AMoveOverALinkOrASimpleFieldIsOnePair) {
   }
 }
 
+// A tracked deletion over a smart tag or an equation standing strictly
+// inside the range is one change too: the smart tag (after its properties)
+// or the equation holds a w:del of the same id, author and date around all
+// it holds (a w:del may not hold an equation; a run's text in it becomes
+// deleted text, an equation's stays as it is), listed once in the session
+// and in the saved file and settled whole: accepted, the emptied smart tag
+// or equation goes; rejected, it is as read. At the range's edge it stays.
+TEST(TrackedEdits, ADeletionOverASmartTagOrAnEquationIsOneChange) {
+  const std::string m = " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  const std::string math = "<m:r><m:t>x</m:t></m:r><m:sSup><m:e><m:r><m:t>y</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t>"
+                           "</m:r></m:sup></m:sSup>";
+  const struct {
+    const char* name;
+    std::string between;
+    std::string inside;  // what it holds while it stands deleted
+    const char* shown;   // its text, as the paragraph shows it
+  } kinds[] = {
+      {"a smart tag",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:r><w:t>TAG</w:t></w:r></w:smartTag>",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:del w:id=\"1\" w:author=\"Tess\"><w:r><w:delText>TAG</w:delText></w:r></w:del></w:smartTag>",
+       "TAG"},
+      {"an equation", "<m:oMath" + m + ">" + math + "</m:oMath>",
+       "<m:oMath" + m + "><w:del w:id=\"1\" w:author=\"Tess\">" + math + "</w:del></m:oMath>", "xy2"},
+      {"a display equation", "<m:oMathPara" + m + "><m:oMath>" + math + "</m:oMath></m:oMathPara>",
+       "<m:oMathPara" + m + "><m:oMath><w:del w:id=\"1\" w:author=\"Tess\">" + math + "</w:del></m:oMath></m:oMathPara>",
+       "xy2"},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* text;
+  } places[] = {
+      {"inside", 0, 4, true, "On t"},
+      {"at the start", 2, 6, false, " the"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      const std::int64_t id = deleteTextAsRevision(document, 0, place.start, place.end);
+      ASSERT_EQ(id, 1);
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
+      const std::string path = root.input("deleted.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, id);
+        EXPECT_EQ(listed[0].originalText, place.text);
+        for (const bool byId : {true, false}) {
+          for (const bool accept : {true, false}) {
+            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+            WordDocument settled = from;
+            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+            EXPECT_TRUE(listChanges(settled).empty());
+            const std::string body = writtentest::bodyXMLWithoutDates(settled);
+            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+            const std::string kept = kind.between.substr(0, 12);
+            EXPECT_EQ(body.find(kept) == std::string::npos, accept && place.takes) << body;
+            if (!accept) {
+              EXPECT_NE(body.find(kind.between), std::string::npos) << body;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A move over a picture takes it along: the move away wraps it with the
 // text, one change, and the target holds a copy of it among the moved text
 // under a drawing id of its own (two drawings of a package never share
