@@ -256,6 +256,7 @@ class ParagraphParser {
     Revision& joined = paragraph_.extras.edit().revisions.edit(lastRemoval_->record);
     if (next.originalText) joined.originalText = joined.originalText.value_or("") + *next.originalText;
     if (next.content) joined.content = joined.content.value_or("") + *next.content;
+    if (next.newText) joined.newText = joined.newText.value_or("") + *next.newText;
     placeRuns(wrapper, n);
     lastRemoval_->childrenEnd = children.size();
     return true;

@@ -837,6 +837,10 @@ TEST(TrackedEdits, AMoveOverALinkOrASimpleFieldIsOnePair) {
       for (const WordDocument& from : {document, DocxReader::read(path)}) {
         const std::vector<ListedChange> listed = listChanges(from);
         ASSERT_EQ(listed.size(), 2u);
+        // Each end lists the move's text whole, as the reply's ids name it.
+        for (const ListedChange& end : listed) {
+          EXPECT_EQ(end.id == 1 ? end.originalText : end.newText, place.text) << end.type;
+        }
         for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
           SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
           WordDocument settled = from;
