@@ -270,17 +270,21 @@ std::string deletedRunText(std::string xml) {
 }
 
 // A kept smart tag or equation (each equation of a display equation)
-// standing strictly inside a deletion, written holding the deletion around
-// all it holds (a smart tag's properties first): a w:del may not hold an
-// equation, and Word reads a smart tag so written as one deleted with the
+// standing strictly inside a deletion or a move, written holding the change
+// around all it holds (a smart tag's properties first): a w:del may not hold
+// an equation, and Word reads a smart tag so written as one deleted with the
 // text around it. None when it holds a change of its own, or what a w:del
-// may not hold (a link, a simple field, a paragraph-level child).
-std::optional<std::string> deletedKeptContainer(const RawElement& kept, const Revision& change) {
+// may not hold (a link, a simple field, a paragraph-level child); for a
+// move's arrival, a copy, when it holds a bookmark (whose name would stand
+// twice).
+std::optional<std::string> markedKeptContainer(const RawElement& kept, const Revision& change) {
   const std::string_view xml = kept.xml;
   for (const std::string_view mark : {"<w:ins", "<w:del ", "<w:del>", "<w:moveFrom", "<w:moveTo", "Change ", "Change>",
                                       "<w:hyperlink", "<w:fldSimple", "<w:customXml", "<w:p ", "<w:p>"}) {
     if (xml.find(mark) != std::string_view::npos) return std::nullopt;
   }
+  if (change.type == RevisionType::moveTo && xml.find("<w:bookmark") != std::string_view::npos) return std::nullopt;
+  const bool deleted = change.type == RevisionType::deletion;
   pugi::xml_document parsed;
   if (!parsed.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
     return std::nullopt;
@@ -304,20 +308,27 @@ std::optional<std::string> deletedKeptContainer(const RawElement& kept, const Re
     }
     const std::string_view inner = element.substr(from, element.size() - close.size() - from);
     if (inner.empty()) return std::nullopt;
-    return std::string(element.substr(0, from)) + opening + (runs ? deletedRunText(std::string(inner)) : std::string(inner)) +
-           closing + std::string(close);
+    return std::string(element.substr(0, from)) + opening +
+           (runs && deleted ? deletedRunText(std::string(inner)) : std::string(inner)) + closing + std::string(close);
   };
   if (kept.name == "smartTag") {
+    // Runs, marks and smart tags nested in it (Word tags a place's name and kind inside the place), all of
+    // which a w:del may hold.
     bool any = false;
-    for (pugi::xml_node c : root.children()) {
-      const std::string_view name = c.name();
-      if (name == "w:r") any = true;
-      if (name != "w:r" && name != "w:smartTagPr" && name != "w:proofErr" && name != "w:bookmarkStart" &&
-          name != "w:bookmarkEnd") {
-        return std::nullopt;
+    const std::function<bool(pugi::xml_node, int)> holdsRunsOnly = [&](pugi::xml_node tag, int depth) {
+      for (pugi::xml_node c : tag.children()) {
+        const std::string_view name = c.name();
+        if (name == "w:r") any = true;
+        // Nested deeper than Word ever tags, it is left as read.
+        if (name == "w:smartTag" && (depth >= 16 || !holdsRunsOnly(c, depth + 1))) return false;
+        if (name != "w:r" && name != "w:smartTag" && name != "w:smartTagPr" && name != "w:proofErr" &&
+            name != "w:bookmarkStart" && name != "w:bookmarkEnd") {
+          return false;
+        }
       }
-    }
-    return any ? wrapped(xml, "</w:smartTag>", "<w:smartTagPr", true) : std::nullopt;
+      return true;
+    };
+    return holdsRunsOnly(root, 0) && any ? wrapped(xml, "</w:smartTag>", "<w:smartTagPr", true) : std::nullopt;
   }
   if (kept.name == "oMath") return wrapped(xml, "</m:oMath>", "", false);
   if (kept.name != "oMathPara") return std::nullopt;
@@ -370,11 +381,18 @@ void markEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64
       continue;
     }
     if (s <= start) continue;
-    if (const RawElement* kept = child.as<RawElement>(); kept && !twins) {
+    if (const RawElement* kept = child.as<RawElement>()) {
       const Revision change = Revision::make(id, type, author, flat, std::nullopt, std::nullopt, date);
-      if (std::optional<std::string> xml = deletedKeptContainer(*kept, change)) {
-        paragraph.children[i] = ParagraphChild(RawElement{kept->name, std::move(*xml)});
+      std::optional<std::string> xml = markedKeptContainer(*kept, change);
+      std::optional<std::string> copy;
+      if (xml && twins) {
+        const Revision arrival = Revision::make(twinId, RevisionType::moveTo, author, twinFlat, std::nullopt,
+                                                std::nullopt, date);
+        copy = markedKeptContainer(*kept, arrival);
+        if (!copy) continue;
+        twins->push_back({i, ParagraphChild(RawElement{kept->name, std::move(*copy)})});
       }
+      if (xml) paragraph.children[i] = ParagraphChild(RawElement{kept->name, std::move(*xml)});
       continue;
     }
     const ParagraphChild::Kind kind = child.kind();

@@ -884,6 +884,12 @@ TEST(TrackedEdits, ADeletionOverASmartTagOrAnEquationIsOneChange) {
        "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
        "</w:smartTagPr><w:del w:id=\"1\" w:author=\"Tess\"><w:r><w:delText>TAG</w:delText></w:r></w:del></w:smartTag>",
        "TAG"},
+      {"nested smart tags",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTag w:uri=\"urn:s\" w:element=\"PlaceName\"><w:r>"
+       "<w:t>TAG</w:t></w:r></w:smartTag></w:smartTag>",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:del w:id=\"1\" w:author=\"Tess\"><w:smartTag w:uri=\"urn:s\" "
+       "w:element=\"PlaceName\"><w:r><w:delText>TAG</w:delText></w:r></w:smartTag></w:del></w:smartTag>",
+       "TAG"},
       {"an equation", "<m:oMath" + m + ">" + math + "</m:oMath>",
        "<m:oMath" + m + "><w:del w:id=\"1\" w:author=\"Tess\">" + math + "</w:del></m:oMath>", "xy2"},
       {"a display equation", "<m:oMathPara" + m + "><m:oMath>" + math + "</m:oMath></m:oMathPara>",
@@ -985,6 +991,66 @@ TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
       const std::size_t at = body.find(accept ? copy : drawing);
       ASSERT_NE(at, std::string::npos) << body;
       EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+    }
+  }
+}
+
+// A move over a smart tag or an equation takes it along as a move over a
+// link does: the source's holds a w:moveFrom of the move's id, the target a
+// copy holding a w:moveTo of the arrival's id. One pair, listed as two
+// changes in the session and in the saved file; settled, one of the two
+// stands: the copy at the target when accepted, the source's as read when
+// rejected. One holding a bookmark is left where it is, as its copy would
+// repeat the bookmark's name.
+TEST(TrackedEdits, AMoveOverASmartTagOrAnEquationIsOnePair) {
+  const std::string m = " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  const struct {
+    const char* name;
+    std::string between;
+    std::string opens;
+    bool takes = true;
+  } kinds[] = {
+      {"a smart tag",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:r><w:t>TAG</w:t></w:r></w:smartTag>",
+       "<w:smartTag "},
+      {"an equation", "<m:oMath" + m + "><m:r><m:t>x</m:t></m:r></m:oMath>", "<m:oMath" + m},
+      {"an equation holding a bookmark",
+       "<m:oMath" + m + "><m:r><m:t>x</m:t></m:r><w:bookmarkStart w:id=\"7\" w:name=\"b\"/><w:bookmarkEnd w:id=\"7\"/>"
+       "</m:oMath>",
+       "<m:oMath" + m, false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithBetween(root, kind.between);
+    ASSERT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom w:id=\"1\" "), kind.takes ? 3u : 1u) << written;
+    EXPECT_EQ(occurrences(written, "<w:moveTo w:id=\"2\" "), kind.takes ? 3u : 1u) << written;
+    EXPECT_EQ(occurrences(written, kind.opens), kind.takes ? 2u : 1u) << written;
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& from : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(from).size(), kind.takes ? 2u : 3u);
+      if (!kind.takes) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = from;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
+        EXPECT_EQ(occurrences(body, kind.opens), 1u) << body;
+        EXPECT_EQ(body.find(kind.opens) > body.find("</w:p>"), accept) << body;
+        if (!accept) {
+          EXPECT_NE(body.find(kind.between), std::string::npos) << body;
+        }
+      }
     }
   }
 }
