@@ -136,16 +136,44 @@ bool copiesFreely(const Run& run) {
   });
 }
 
-// Whether a move may put a copy of the run's picture at its target under a
-// drawing id of its own: a picture of an image part, nothing else in the run
-// (a chart or a shape names parts and ids the copy would share). The two
+// Whether the drawing or shape XML names what a copy would share or repeat:
+// a chart, a diagram, ink or an embedded object names a part of its own,
+// and a text box holds paragraphs whose ids and marks would stand twice.
+bool namesWhatACopyShares(std::string_view xml) {
+  for (const std::string_view mark : {"<w:txbxContent", "/chart\"", "/chartex\"", "/diagram\"", "<c:chart", "<dgm:",
+                                      "contentPart", "<o:OLEObject", "<w:control", "/lockedCanvas\"",
+                                      "/wordprocessingCanvas\""}) {
+    if (xml.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether a move may put a copy of the run's picture or shape at its target
+// under ids of its own: a picture of an image part, a shape or a group of
+// shapes (DrawingML, alternate content holding one with its VML fallback,
+// or VML alone), nothing else in the run but a page-break mark. The two
 // share the image, and settling the move leaves one of them.
 bool copiesAsNewPicture(const Run& run) {
-  if (!run.drawing || run.drawing->imageId.empty() || !run.drawing->source) return false;
-  if (run.drawing->source.text().find("<pic:pic") == std::string_view::npos) return false;
-  return !run.rawElements || std::all_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
-           return e.name == "lastRenderedPageBreak";
-         });
+  bool drawn = false;
+  if (run.drawing) {
+    if (!run.drawing->source) return false;
+    const std::string_view xml = run.drawing->source.text();
+    const bool picture = !run.drawing->imageId.empty() && xml.find("<pic:pic") != std::string_view::npos;
+    const bool shape = xml.find("/wordprocessingShape\"") != std::string_view::npos ||
+                       xml.find("/wordprocessingGroup\"") != std::string_view::npos;
+    if ((!picture && !shape) || namesWhatACopyShares(xml)) return false;
+    drawn = true;
+  }
+  if (run.rawElements) {
+    for (const RawElement& e : *run.rawElements) {
+      if (e.name == "lastRenderedPageBreak") continue;
+      const bool shape = e.name == "AlternateContent" || e.name == "pict" ||
+                         (e.name == "drawing" && e.xml.find("/wordprocessingShape\"") != std::string::npos);
+      if (drawn || !shape || namesWhatACopyShares(e.xml)) return false;
+      drawn = true;
+    }
+  }
+  return drawn;
 }
 
 // The runs that show no text (field characters and codes, comment and note
@@ -428,17 +456,70 @@ struct MovedContent {
   std::int64_t arrivalId = 0;  // what the target's runs are marked with
   std::string text;
   std::vector<ParagraphChild> items;
-  std::function<std::int64_t()> nextDrawingId;
+  // The first of `count` fresh drawing ids; the next fresh VML shape number.
+  std::function<std::int64_t(std::int64_t count)> drawingIds;
+  std::function<std::int64_t()> shapeNumber;
   std::vector<ContainerTwin> twins;
 };
 
-// The picture's copy for the move's target: its bytes as read, the drawing id
-// in them the fresh one, so that no two drawings of the package share one.
-void renumberPicture(Run& twin, const Run& run, std::int64_t drawingId) {
-  std::int64_t next = drawingId;
-  std::string xml = renumberAttribute(run.drawing->source.text(), ":docPr", "id", next);
-  twin.drawing->docPrId = drawingId;
-  twin.keepPictureSource(SourceText::copyOf(xml));
+// `xml` with every drawing id (wp:docPr) and VML shape id (o:spid, and a
+// shape's id of the same form) fresh ones, so that no two shapes of the
+// package share one.
+std::string withFreshShapeIds(std::string_view xml, MovedContent& moved) {
+  std::int64_t drawings = 0;
+  for (std::size_t at = xml.find(":docPr "); at != std::string_view::npos; at = xml.find(":docPr ", at + 1)) ++drawings;
+  std::string out(xml);
+  if (drawings > 0) {
+    std::int64_t next = moved.drawingIds(drawings);
+    out = renumberAttribute(out, ":docPr", "id", next);
+  }
+  // Each VML shape's id (o:spid, or its id where that is of the same form), the other tags' left.
+  std::string renumbered;
+  std::size_t copied = 0;
+  for (std::size_t at = out.find("<v:"); at != std::string::npos; at = out.find("<v:", at + 1)) {
+    const std::size_t end = startTagEnd(out, at);
+    if (end == std::string::npos) break;
+    const std::string_view tag = std::string_view(out).substr(at, end - at);
+    if (tag.starts_with("<v:shapetype")) continue;
+    const std::optional<std::string_view> spid = rawAttributeValue(tag, "o:spid");
+    const std::optional<std::string_view> id = rawAttributeValue(tag, "id");
+    const auto ofForm = [](std::optional<std::string_view> v) { return v && v->starts_with("_x0000_s") && v->size() > 8; };
+    if (!ofForm(spid) && !ofForm(id)) continue;
+    const std::string fresh = "_x0000_s" + std::to_string(moved.shapeNumber());
+    // Values in the order they stand in the tag, each replaced by the fresh id.
+    std::vector<std::string_view> values;
+    if (ofForm(spid)) values.push_back(*spid);
+    if (ofForm(id)) values.push_back(*id);
+    std::sort(values.begin(), values.end(), [](std::string_view x, std::string_view y) { return x.data() < y.data(); });
+    for (const std::string_view value : values) {
+      const auto from = static_cast<std::size_t>(value.data() - out.data());
+      renumbered.append(out, copied, from - copied);
+      renumbered += fresh;
+      copied = from + value.size();
+    }
+  }
+  renumbered.append(out, copied);
+  out = std::move(renumbered);
+  return out;
+}
+
+// The picture's or shape's copy for the move's target: its bytes as read,
+// its ids fresh ones.
+void renumberPicture(Run& twin, const Run& run, MovedContent& moved) {
+  if (run.drawing) {
+    const std::string xml = withFreshShapeIds(run.drawing->source.text(), moved);
+    if (const std::optional<std::string_view> id = rawAttributeValueOf(xml, "wp:docPr", "id")) {
+      if (std::optional<std::int64_t> number = parseInt64(*id)) twin.drawing->docPrId = *number;
+    }
+    twin.keepPictureSource(SourceText::copyOf(xml));
+  }
+  if (run.rawElements) {
+    std::vector<RawElement> elements = *run.rawElements;
+    for (RawElement& element : elements) {
+      if (element.name != "lastRenderedPageBreak") element.xml = withFreshShapeIds(element.xml, moved);
+    }
+    twin.rawElements = std::move(elements);
+  }
 }
 
 // Marks the characters [start, end) (validated) with `id` and returns them:
@@ -473,7 +554,7 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       if (moved) {
         flush();
         Run twin = copy;
-        if (twin.drawing) renumberPicture(twin, *run, moved->nextDrawingId());
+        if (!copiesFreely(*run)) renumberPicture(twin, *run, *moved);
         twin.revisionId = moved->arrivalId;
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
@@ -683,15 +764,23 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   // Moving nothing away writes no move-from (the move-to stands, empty).
   MovedContent moved;
   moved.arrivalId = toId;
-  // Found before the source is marked (the search reads every paragraph), when it holds a picture.
+  // Found before the source is marked (the search reads every paragraph), when it holds a picture or a shape.
   const std::vector<ParagraphChild>& sourceChildren = paragraphAt(document, source).children;
-  const bool pictures = std::any_of(sourceChildren.begin(), sourceChildren.end(), [](const ParagraphChild& c) {
-    return c.asRun() && c.asRun()->drawing;
-  });
-  std::int64_t drawingId = pictures && fromStart < fromEnd ? nextDrawingId(document) : 0;
-  moved.nextDrawingId = [&] {
-    const std::int64_t fresh = drawingId;
-    drawingId = addOrThrow(drawingId, 1, "Drawing id");
+  const bool drawn = fromStart < fromEnd && std::any_of(sourceChildren.begin(), sourceChildren.end(),
+                                                         [](const ParagraphChild& c) {
+                                                           const Run* run = c.asRun();
+                                                           return run && !copiesFreely(*run);
+                                                         });
+  std::optional<std::int64_t> drawingId = drawn ? std::optional(nextDrawingId(document)) : std::nullopt;
+  std::optional<std::int64_t> shape = drawn ? std::optional(nextVMLShapeNumber(document)) : std::nullopt;
+  moved.drawingIds = [&](std::int64_t count) {
+    const std::int64_t fresh = drawingId.value_or(1);
+    drawingId = addOrThrow(fresh, count, "Drawing id");
+    return fresh;
+  };
+  moved.shapeNumber = [&] {
+    const std::int64_t fresh = shape.value_or(1025);
+    shape = addOrThrow(fresh, 1, "Shape id");
     return fresh;
   };
   if (fromStart < fromEnd) {

@@ -1055,5 +1055,94 @@ TEST(TrackedEdits, AMoveOverASmartTagOrAnEquationIsOnePair) {
   }
 }
 
+// A move over a shape takes it along as it takes a picture: the target holds
+// a copy under ids of its own, a drawing id (wp:docPr) past every one of the
+// package and a VML shape id (o:spid, or the shape's id of that form) past
+// every one too, its other bytes as read; settled, one of the two stands. A
+// chart (whose part a copy would share) or a text box (whose paragraphs
+// would stand twice) stays where it is, unmarked.
+TEST(TrackedEdits, AMoveCarriesAShapeUnderIdsOfItsOwn) {
+  const std::string wp = "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+  const std::string a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  const std::string wps = "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+  const std::string vml = "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+  const auto drawing = [&](const std::string& id, const std::string& data) {
+    return "<w:drawing><wp:inline " + wp + "><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"" + id +
+           "\" name=\"Shape\"/><a:graphic " + a + ">" + data + "</a:graphic></wp:inline></w:drawing>";
+  };
+  const auto shape = [&](const std::string& box) {
+    return "<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp " + wps +
+           "><wps:cNvSpPr/><wps:spPr/>" + box + "<wps:bodyPr/></wps:wsp></a:graphicData>";
+  };
+  const auto rect = [&](const std::string& ids) { return "<w:pict><v:rect " + vml + " " + ids + " style=\"width:9pt\"/></w:pict>"; };
+  const struct {
+    const char* name;
+    std::string object;  // the run's content as read
+    std::string copy;    // the copy's, at the target; empty when it stays
+  } kinds[] = {
+      {"a shape", drawing("4", shape("")), drawing("5", shape(""))},
+      {"alternate content",
+       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" " + wps +
+           "><mc:Choice Requires=\"wps\">" + drawing("4", shape("")) + "</mc:Choice><mc:Fallback>" +
+           rect("id=\"_x0000_s1026\"") + "</mc:Fallback></mc:AlternateContent>",
+       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" " + wps +
+           "><mc:Choice Requires=\"wps\">" + drawing("5", shape("")) + "</mc:Choice><mc:Fallback>" +
+           rect("id=\"_x0000_s1027\"") + "</mc:Fallback></mc:AlternateContent>"},
+      {"a VML shape", rect("id=\"Rectangle 2\" o:spid=\"_x0000_s1026\""),
+       rect("id=\"Rectangle 2\" o:spid=\"_x0000_s1027\"")},
+      {"a chart",
+       drawing("4", "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+                    "</a:graphicData>"),
+       ""},
+      {"a text box", drawing("4", shape("<wps:txbx><w:txbxContent><w:p><w:r><w:t>In</w:t></w:r></w:p>"
+                                        "</w:txbxContent></wps:txbx>")),
+       ""},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithBetween(root, "<w:r>" + kind.object + "</w:r>");
+    EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const bool carried = !kind.copy.empty();
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom "), carried ? 1u : 2u) << written;
+    EXPECT_EQ(occurrences(written, "<w:moveTo "), 1u) << written;
+    const std::size_t from = written.find(kind.object);
+    ASSERT_NE(from, std::string::npos) << written;
+    EXPECT_EQ(written.find(kind.object, from + 1), std::string::npos) << written;
+    EXPECT_EQ(from > written.find("<w:moveFrom ") && from < written.find("</w:moveFrom>"), carried) << written;
+    if (carried) {
+      const std::size_t to = written.find(kind.copy);
+      ASSERT_NE(to, std::string::npos) << written;
+      EXPECT_LT(written.find("<w:moveTo "), to);
+      EXPECT_LT(to, written.find("</w:moveTo>"));
+    }
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& read : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(read).size(), carried ? 2u : 3u);
+      if (!carried) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = read;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        const std::string& standing = accept ? kind.copy : kind.object;
+        const std::size_t at = body.find(standing);
+        ASSERT_NE(at, std::string::npos) << body;
+        EXPECT_EQ(body.find(accept ? kind.object : kind.copy), std::string::npos) << body;
+        EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+      }
+    }
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
