@@ -16,6 +16,7 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedContainerContent.h"
+#include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -176,6 +177,39 @@ bool copiesAsNewPicture(const Run& run) {
   return drawn;
 }
 
+// Whether a move may copy the note for its target: a note of text alone
+// (no change, bookmark, comment, picture, control, link or nested
+// reference, whose ids or names would stand twice or whose records it
+// would need).
+bool copiesAsNote(const Note& note) {
+  std::string xml;
+  visitBlocks(note.bodyChildren, [&](std::string_view block) { xml += block; });
+  if (xml.empty()) return false;
+  for (const std::string_view mark : {"<w:ins", "<w:del ", "<w:del>", "<w:moveFrom", "<w:moveTo", "Change", "<w:bookmark",
+                                      "<w:comment", ":docPr", "<w:pict", "<w:object", "<w:sdt", "r:id=", "r:embed=",
+                                      "<w:footnoteReference", "<w:endnoteReference", "<w:perm"}) {
+    if (xml.find(mark) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// A copy of the note under `id`, its paragraphs without the paragraph ids
+// of the note copied (Word gives them new ones), read as a saved file gives it.
+Note copiedNote(const WordDocument& document, const Note& note, std::int64_t id, std::int64_t paragraphIndex) {
+  std::string xml;
+  visitBlocks(note.bodyChildren, [&](std::string_view block) { xml += block; });
+  for (const std::string_view name : {std::string_view(" w14:paraId=\""), std::string_view(" w14:textId=\"")}) {
+    for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at)) {
+      const std::size_t close = xml.find('"', at + name.size());
+      if (close == std::string::npos) break;
+      xml.erase(at, close + 1 - at);
+    }
+  }
+  Note copy(note.kind, id, note.text, paragraphIndex);
+  copy.bodyChildren = reader::readBlockFragment(std::move(xml), document.styles, document.numbering, 2);
+  return copy;
+}
+
 // The runs that show no text (field characters and codes, comment and note
 // references, pictures, symbols, tabs, breaks) standing strictly inside
 // [start, end), by children index: Word's deletion of a selection wraps
@@ -184,7 +218,8 @@ bool copiesAsNewPicture(const Run& run) {
 // (or outside the paragraph) keeps its characters and code: half a field is
 // a broken one. For a move, only what may stand twice (see copiesFreely) and
 // pictures, whose copy takes a drawing id of its own (copiesAsNewPicture).
-std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove) {
+std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove,
+                               const std::function<bool(const Run&)>& copiesNote = {}) {
   const std::vector<ParagraphChild>& children = paragraph.children;
   std::vector<bool> inside(children.size(), false);
   const RemovedRuns removed(paragraph.extras->revisions);
@@ -198,7 +233,8 @@ std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, s
       continue;
     }
     const bool plain = !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
-    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run));
+    inside[i] = plain && start < s && s < end &&
+                (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run) || (copiesNote && copiesNote(*run)));
     anyField = anyField || (inside[i] && holdsFieldPart(*run));
   }
   if (!anyField) return inside;
@@ -459,6 +495,10 @@ struct MovedContent {
   // The first of `count` fresh drawing ids; the next fresh VML shape number.
   std::function<std::int64_t(std::int64_t count)> drawingIds;
   std::function<std::int64_t()> shapeNumber;
+  // Whether a run is a note's reference whose note the move may copy; the
+  // reference to a copy of the note (made now) for the target.
+  std::function<bool(const Run&)> copiesNote;
+  std::function<RawElement(const RawElement&)> noteCopy;
   std::vector<ContainerTwin> twins;
 };
 
@@ -527,7 +567,8 @@ void renumberPicture(Run& twin, const Run& run, MovedContent& moved) {
 // them. A move (`moved` given) collects what it took there.
 std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
                       MovedContent* moved = nullptr) {
-  const std::vector<bool> enclosed = enclosedRuns(paragraph, start, end, moved != nullptr);
+  const std::vector<bool> enclosed =
+      enclosedRuns(paragraph, start, end, moved != nullptr, moved ? moved->copiesNote : std::function<bool(const Run&)>{});
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 2);
   std::string marked;
@@ -554,7 +595,17 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       if (moved) {
         flush();
         Run twin = copy;
-        if (!copiesFreely(*run)) renumberPicture(twin, *run, *moved);
+        if (moved->copiesNote && moved->copiesNote(*run)) {
+          std::vector<RawElement> elements = *run->rawElements;
+          for (RawElement& element : elements) {
+            if (element.name == "footnoteReference" || element.name == "endnoteReference") {
+              element = moved->noteCopy(element);
+            }
+          }
+          twin.rawElements = std::move(elements);
+        } else if (!copiesFreely(*run)) {
+          renumberPicture(twin, *run, *moved);
+        }
         twin.revisionId = moved->arrivalId;
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
@@ -783,6 +834,42 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
     shape = addOrThrow(fresh, 1, "Shape id");
     return fresh;
   };
+  // A note's reference goes with the move, the target's to a copy of the note under an id of its own: accepted,
+  // the source's reference and its note go; rejected, the copy's (UnreferencedContent drops the note left
+  // without a reference).
+  std::vector<Note> noteCopies;
+  std::int64_t nextFootnote = document.footnotes.nextNoteId();
+  std::int64_t nextEndnote = document.endnotes.nextNoteId();
+  const auto noteOf = [&](const RawElement& element) -> const Note* {
+    const bool foot = element.name == "footnoteReference";
+    if (!foot && element.name != "endnoteReference") return nullptr;
+    const std::optional<std::int64_t> id = ownMarkId(element);
+    if (!id) return nullptr;
+    const auto& notes = foot ? document.footnotes.notes : document.endnotes.notes;
+    const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == *id; });
+    return found == notes.end() ? nullptr : &*found;
+  };
+  moved.copiesNote = [&](const Run& run) {
+    if (!run.rawElements) return false;
+    bool reference = false;
+    for (const RawElement& element : *run.rawElements) {
+      if (element.name == "lastRenderedPageBreak") continue;
+      const Note* note = noteOf(element);
+      if (!note || reference || !copiesAsNote(*note)) return false;
+      reference = true;
+    }
+    return reference;
+  };
+  moved.noteCopy = [&](const RawElement& element) {
+    const Note& note = *noteOf(element);
+    const bool foot = note.kind == NoteKind::footnote;
+    std::int64_t& next = foot ? nextFootnote : nextEndnote;
+    noteCopies.push_back(copiedNote(document, note, next, destination.flat));
+    const std::string reference = foot ? "<w:footnoteReference" : "<w:endnoteReference";
+    std::int64_t fresh = next;
+    next = addOrThrow(next, 1, "Note id");
+    return RawElement{element.name, renumberAttribute(element.xml, reference, "w:id", fresh)};
+  };
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
     markEnclosedContainers(from, fromStart, fromEnd, fromId, RevisionType::moveFrom, who, source.flat, when,
@@ -803,6 +890,11 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
   }
   record(document, to,
          Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved.text, when));
+  for (Note& note : noteCopies) {
+    const bool foot = note.kind == NoteKind::footnote;
+    (foot ? document.footnotes.notes : document.endnotes.notes).push_back(std::move(note));
+    document.markPartDirty(foot ? "word/footnotes.xml" : "word/endnotes.xml");
+  }
   // The move's ids are both taken before any piece takes one.
   partChangesAt(document, destination.listed);
   if (fromStart < fromEnd) partChangesAt(document, source.listed);

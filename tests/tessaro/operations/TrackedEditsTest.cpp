@@ -1144,5 +1144,75 @@ TEST(TrackedEdits, AMoveCarriesAShapeUnderIdsOfItsOwn) {
   }
 }
 
+// A move over a note's reference takes it along: the source's reference goes
+// into the move away, and the target holds a reference to a copy of the note
+// under an id of its own (its text as read), so that settling leaves one
+// note: accepted, the copy at the target; rejected, the note as read at the
+// source. A note whose copy would repeat a bookmark's name stays with its
+// reference, unmarked.
+TEST(TrackedEdits, AMoveCarriesANoteUnderAnIdOfItsOwn) {
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const struct {
+    const char* name;
+    std::string note;  // the content of footnote 1
+    bool carried;
+  } kinds[] = {
+      {"a note of text", "<w:p><w:r><w:t>Note</w:t></w:r></w:p>", true},
+      {"a note holding a bookmark",
+       "<w:p><w:bookmarkStart w:id=\"8\" w:name=\"n\"/><w:r><w:t>Note</w:t></w:r><w:bookmarkEnd w:id=\"8\"/></w:p>", false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = "<w:p><w:r><w:t>On</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:t "
+                             "xml:space=\"preserve\"> the tab</w:t></w:r></w:p><w:p><w:r><w:t>Next.</w:t></w:r></w:p>";
+    packagetest::Package package = packagetest::Package::minimal(body);
+    package.set("word/footnotes.xml",
+                "<w:footnotes " + ns + "><w:footnote w:id=\"1\">" + kind.note + "</w:footnote></w:footnotes>");
+    WordDocument document = DocxReader::read(package.writeTo(root.input("noted.docx")));
+    enableTrackChanges(document, "Tess");
+    EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom "), kind.carried ? 1u : 2u) << written;
+    EXPECT_EQ(occurrences(written, "<w:footnoteReference w:id=\"1\"/>"), 1u) << written;
+    EXPECT_EQ(occurrences(written, "<w:footnoteReference w:id=\"2\"/>"), kind.carried ? 1u : 0u) << written;
+    if (kind.carried) {
+      const std::size_t copy = written.find("<w:footnoteReference w:id=\"2\"/>");
+      EXPECT_LT(written.find("<w:moveTo "), copy) << written;
+      EXPECT_LT(copy, written.find("</w:moveTo>")) << written;
+      const std::vector<NoteInfo> notes = getFootnotes(document);
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_EQ(notes[1].id, 2);
+      EXPECT_EQ(notes[1].text, "Note");
+    }
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& read : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(read).size(), kind.carried ? 2u : 3u);
+      EXPECT_EQ(getFootnotes(read).size(), kind.carried ? 2u : 1u);
+      if (!kind.carried) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = read;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        const std::vector<NoteInfo> notes = getFootnotes(settled);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].id, accept ? 2 : 1);
+        EXPECT_EQ(notes[0].text, "Note");
+        const std::string settledBody = writtentest::bodyXMLWithoutDates(settled);
+        const std::string reference = std::string("<w:footnoteReference w:id=\"") + (accept ? "2" : "1") + "\"/>";
+        const std::size_t at = settledBody.find(reference);
+        ASSERT_NE(at, std::string::npos) << settledBody;
+        EXPECT_EQ(at > settledBody.find("</w:p>"), accept) << settledBody;
+      }
+    }
+  }
+}
+
 }  // namespace tracked_edits_test
 }  // namespace tessaro
