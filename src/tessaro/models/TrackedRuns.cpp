@@ -41,16 +41,19 @@ std::optional<std::int64_t> ownMarkId(const RawElement& element) {
 
 namespace {
 
-// The id of the one wrapper kept XML holds from its first byte to its last, when it is a removal.
-std::optional<std::int64_t> removalWrapperId(std::string_view xml) {
-    for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom")}) {
-      if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
-      const char after = xml[name.size() + 1];
-      if (after != ' ' && after != '>') continue;
-      const std::string close = "</" + std::string(name) + ">";
-      if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
-      const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, startTagClose(xml)), "w:id");
-      return id ? parseInt64(*id) : std::nullopt;
+// The id of the one wrapper kept XML holds from its first byte to its last,
+// when it is a removal, or with `moveTo` also a move's arrival.
+std::optional<std::int64_t> heldWrapperId(std::string_view xml, bool moveTo) {
+  for (const std::string_view name : {std::string_view("w:del"), std::string_view("w:moveFrom"),
+                                      std::string_view("w:moveTo")}) {
+    if (name == "w:moveTo" && !moveTo) break;
+    if (!xml.starts_with("<" + std::string(name)) || xml.size() <= name.size() + 1) continue;
+    const char after = xml[name.size() + 1];
+    if (after != ' ' && after != '>') continue;
+    const std::string close = "</" + std::string(name) + ">";
+    if (xml.find(close) != xml.size() - close.size()) return std::nullopt;
+    const std::optional<std::string_view> id = rawAttributeValue(xml.substr(0, startTagClose(xml)), "w:id");
+    return id ? parseInt64(*id) : std::nullopt;
   }
   return std::nullopt;
 }
@@ -64,17 +67,18 @@ bool isKeptMark(std::string_view xml) {
   return false;
 }
 
-// Where among a link's children the removal it holds whole stands: the one
-// child that is a removal, the others marks (a spelling mark the removal's
-// runs stood between); none for any other link.
-std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
+// Where among a link's children the change it holds whole stands: the one
+// child that is a removal (or a move's arrival, with `moveTo`), the others
+// marks (a spelling mark the change's runs stood between); none for any
+// other link.
+std::optional<std::size_t> heldRemovalOf(const Hyperlink& link, bool moveTo) {
   if (!link.runs.empty()) return std::nullopt;
   std::optional<std::size_t> held;
   for (std::size_t i = 0; i < link.children.size(); ++i) {
     const std::string* xml = std::get_if<std::string>(&link.children[i]);
     if (!xml) return std::nullopt;
     if (isKeptMark(*xml)) continue;
-    if (held || !removalWrapperId(*xml)) return std::nullopt;
+    if (held || !heldWrapperId(*xml, moveTo)) return std::nullopt;
     held = i;
   }
   return held;
@@ -82,11 +86,58 @@ std::optional<std::size_t> heldRemovalOf(const Hyperlink& link) {
 
 }  // namespace
 
-std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
-  const auto wrapperId = [](std::string_view xml) { return removalWrapperId(xml); };
+namespace {
+
+// What a kept element holds between its start tag and `close`, its end tag;
+// none when it is empty or not so written.
+std::optional<std::string_view> keptContent(std::string_view xml, std::string_view close) {
+  const std::size_t open = startTagEnd(xml, 0);
+  if (open == std::string_view::npos || xml[open - 2] == '/' || !xml.ends_with(close)) return std::nullopt;
+  return xml.substr(open, xml.size() - close.size() - open);
+}
+
+// The id of the one change a smart tag (after its properties), an equation,
+// or every equation of a display equation holds whole, kept as read.
+std::optional<std::int64_t> keptHeldWrapperId(const RawElement& element, bool moveTo) {
+  const std::string_view xml = element.xml;
+  if (element.name == "smartTag") {
+    std::optional<std::string_view> inner = keptContent(xml, "</w:smartTag>");
+    if (!inner) return std::nullopt;
+    if (inner->starts_with("<w:smartTagPr")) {
+      const std::size_t open = startTagEnd(*inner, 0);
+      if (open == std::string_view::npos) return std::nullopt;
+      const std::size_t end = (*inner)[open - 2] == '/' ? open : inner->find("</w:smartTagPr>");
+      if (end == std::string_view::npos) return std::nullopt;
+      inner = inner->substr(end == open ? open : end + std::string_view("</w:smartTagPr>").size());
+    }
+    return heldWrapperId(*inner, moveTo);
+  }
+  if (element.name == "oMath") {
+    const std::optional<std::string_view> inner = keptContent(xml, "</m:oMath>");
+    return inner ? heldWrapperId(*inner, moveTo) : std::nullopt;
+  }
+  if (element.name != "oMathPara") return std::nullopt;
+  std::optional<std::int64_t> held;
+  constexpr std::string_view kClose = "</m:oMath>";
+  for (std::size_t at = xml.find("<m:oMath"); at != std::string_view::npos; at = xml.find("<m:oMath", at + 1)) {
+    const char after = at + 8 < xml.size() ? xml[at + 8] : '\0';
+    if (after != ' ' && after != '>' && after != '/') continue;
+    const std::size_t end = xml.find(kClose, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<std::string_view> inner = keptContent(xml.substr(at, end + kClose.size() - at), kClose);
+    const std::optional<std::int64_t> id = inner ? heldWrapperId(*inner, moveTo) : std::nullopt;
+    if (!id || (held && *held != *id)) return std::nullopt;
+    held = id;
+    at = end;
+  }
+  return held;
+}
+
+std::optional<std::int64_t> heldWhole(const ParagraphChild& child, bool moveTo) {
+  if (const RawElement* kept = child.as<RawElement>()) return keptHeldWrapperId(*kept, moveTo);
   if (const Hyperlink* link = child.as<Hyperlink>()) {
-    const std::optional<std::size_t> held = heldRemovalOf(*link);
-    return held ? wrapperId(std::get<std::string>(link->children[*held])) : std::nullopt;
+    const std::optional<std::size_t> held = heldRemovalOf(*link, moveTo);
+    return held ? heldWrapperId(std::get<std::string>(link->children[*held]), moveTo) : std::nullopt;
   }
   if (const FieldSimple* field = child.as<FieldSimple>()) {
     if (!field->runs.empty() || !field->source) return std::nullopt;
@@ -94,10 +145,16 @@ std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) {
     const std::size_t open = startTagClose(xml);
     constexpr std::string_view kClose = "</w:fldSimple>";
     if (open == std::string_view::npos || xml[open - 1] == '/' || !xml.ends_with(kClose)) return std::nullopt;
-    return wrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1));
+    return heldWrapperId(xml.substr(open + 1, xml.size() - kClose.size() - open - 1), moveTo);
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child) { return heldWhole(child, false); }
+
+std::optional<std::int64_t> changeHeldWhole(const ParagraphChild& child) { return heldWhole(child, true); }
 
 // The link or simple field holding a removal of `from` as its whole content
 // (removalHeldWhole) holding it under `to`: a parted change's later stretch
@@ -112,7 +169,7 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     return out;
   };
   if (const Hyperlink* read = child.as<Hyperlink>()) {
-    const std::size_t held = heldRemovalOf(*read).value_or(0);
+    const std::size_t held = heldRemovalOf(*read, true).value_or(0);
     Hyperlink& link = *child.edit<Hyperlink>();
     std::string& xml = std::get<std::string>(link.children[held]);
     xml = renumbered(xml, 0);
@@ -121,6 +178,16 @@ void renumberHeldRemoval(ParagraphChild& child, std::int64_t from, std::int64_t 
     const std::string_view xml = field->source.text();
     std::string written = renumbered(xml, startTagClose(xml) + 1);
     child.edit<FieldSimple>()->source = SourceText::copyOf(written);
+  } else if (const RawElement* kept = child.as<RawElement>()) {
+    // Each equation of a display equation holds a wrapper of the change.
+    std::string xml = kept->xml;
+    for (const std::string_view name : {"<w:del ", "<w:moveFrom ", "<w:moveTo "}) {
+      for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at + 1)) {
+        std::string again = renumbered(xml, at);
+        xml = std::move(again);
+      }
+    }
+    child = ParagraphChild(RawElement{kept->name, std::move(xml)});
   }
 }
 
@@ -228,7 +295,7 @@ void forEachChangeStretch(const Paragraph& paragraph, Stretch&& stretch) {
     std::size_t end = i + 1;
     for (std::size_t next = end; next < children.size();) {
       // A link or simple field the change runs across holds its own wrapper of the change.
-      if (standsInChangeWrapper(children[next]) || removalHeldWhole(children[next]) == *id) {
+      if (standsInChangeWrapper(children[next]) || changeHeldWhole(children[next]) == *id) {
         ++next;
         continue;
       }
@@ -341,7 +408,7 @@ bool partChanges(Paragraph& paragraph, std::int64_t& nextId, PartedChanges& out)
       const Stretch& stretch = stretches[k];
       const std::int64_t id = made[next++].id;
       for (std::size_t i = stretch.first; i < stretch.end; ++i) {
-        if (removalHeldWhole(paragraph.children[i]) == stretch.id) {
+        if (changeHeldWhole(paragraph.children[i]) == stretch.id) {
           renumberHeldRemoval(paragraph.children[i], stretch.id, id);
           continue;
         }

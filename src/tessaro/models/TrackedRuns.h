@@ -28,11 +28,17 @@ std::optional<std::int64_t> wrapperRevisionId(const Run& run);
 // or wrapper kept as read); none without one.
 std::optional<std::int64_t> ownMarkId(const RawElement& element);
 
-// The id of the removal (w:del or w:moveFrom) a link or a simple field holds
-// as its whole content, kept as read: a tracked deletion running across the
-// link is written so, one change in three wrappers of one id, as a w:del
-// may not hold a link. None for any other child.
+// The id of the removal (w:del or w:moveFrom) a link, a simple field, a
+// kept smart tag (after its properties) or an equation (each equation of a
+// display equation) holds as its whole content, kept as read: a tracked
+// deletion running across the link is written so, one change in three
+// wrappers of one id, as a w:del may not hold a link. None for any other
+// child.
 std::optional<std::int64_t> removalHeldWhole(const ParagraphChild& child);
+
+// The same for a move's arrival too (w:moveTo): a tracked move running
+// across a link carries a copy of the link, holding the moved link text.
+std::optional<std::int64_t> changeHeldWhole(const ParagraphChild& child);
 
 // A marker that a change's wrapper may hold among its runs (a marker read
 // without what it needs is kept under its own name).

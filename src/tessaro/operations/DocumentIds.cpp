@@ -163,6 +163,28 @@ std::int64_t nextDrawingId(const WordDocument& document) {
   return oneAbove(largest, "Drawing id");
 }
 
+std::int64_t nextVMLShapeNumber(const WordDocument& document) {
+  std::int64_t largest = 1024;
+  const XMLVisitor scan = [&](std::string_view xml) {
+    constexpr std::string_view kForm = "\"_x0000_s";
+    for (std::size_t at = xml.find(kForm); at != std::string_view::npos; at = xml.find(kForm, at + 1)) {
+      const std::size_t from = at + kForm.size();
+      const std::size_t to = xml.find('"', from);
+      if (to == std::string_view::npos) break;
+      if (const std::optional<std::int64_t> number = parseInt64(xml.substr(from, to - from))) {
+        largest = std::max(largest, *number);
+      }
+    }
+  };
+  visitBlocks(document.body.children.get(), scan);
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  return oneAbove(largest, "Shape id");
+}
+
 std::int64_t nextContentControlId(const WordDocument& document) {
   std::int64_t largest = 0;
   const XMLVisitor scan = [&](std::string_view xml) {

@@ -30,6 +30,12 @@ bool anyBlockXML(const std::vector<BodyChild>& children, const std::function<boo
 // none.
 std::int64_t nextDrawingId(const WordDocument& document);
 
+// The number of a fresh VML shape id ("_x0000_s" and the number, as o:spid
+// or a shape's id): one above the largest in the body, headers, footers,
+// notes and comments; 1025 (where Word starts the main story's) when there
+// is none below.
+std::int64_t nextVMLShapeNumber(const WordDocument& document);
+
 // Content-control ids (w:id inside w:sdtPr): body, headers, footers and
 // notes. 1 when there is none.
 std::int64_t nextContentControlId(const WordDocument& document);

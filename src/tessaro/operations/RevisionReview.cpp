@@ -764,15 +764,18 @@ std::optional<std::size_t> firstListedRecord(const WordDocument& document, std::
 }
 
 // Whether the record's paragraph holds a link or simple field whose whole
-// content is a removal of the record's id (see removalHeldWhole): a
-// deletion that ran across it.
+// content is a removal or move's arrival of the record's id (see
+// changeHeldWhole): a deletion or a move that ran across it.
 bool runsAcrossContainer(WordDocument& document, const Revision& record) {
-  if (record.type != RevisionType::deletion && record.type != RevisionType::moveFrom) return false;
+  if (record.type != RevisionType::deletion && record.type != RevisionType::moveFrom &&
+      record.type != RevisionType::moveTo) {
+    return false;
+  }
   const std::optional<PartBlocks> blocks = partBlocks(document, record.source);
   if (!blocks || !blocks->children) return false;
   const Paragraph* paragraph = flatParagraphAt(*blocks->children, record.paragraphIndex);
   return paragraph && std::any_of(paragraph->children.begin(), paragraph->children.end(), [&](const ParagraphChild& c) {
-           return removalHeldWhole(c) == record.id;
+           return changeHeldWhole(c) == record.id;
          });
 }
 
@@ -783,7 +786,8 @@ void settleHeldRemoval(WordDocument& document, std::int64_t id, const std::strin
   const std::string written = std::to_string(id);
   WordDocument changed = document;
   ChangePick held([&](const MetChange& change) {
-    return change.part == part && change.id == written && (change.name == "del" || change.name == "moveFrom");
+    return change.part == part && change.id == written &&
+           (change.name == "del" || change.name == "moveFrom" || change.name == "moveTo");
   });
   const std::set<std::string> parts = resolveStructuralRevisions(changed, accept, &held);
   if (held.takenCount() == 0) return;

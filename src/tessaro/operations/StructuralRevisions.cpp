@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -55,6 +56,9 @@ Mark markOf(const std::vector<RawElement>& kept, std::string_view added = "ins",
 }
 
 // Whether accepting (rejecting) takes the marked thing away.
+// The start tags of a run, in a paragraph and in an equation.
+constexpr std::string_view kRunTags[] = {"<w:r>", "<w:r ", "<m:r>", "<m:r "};
+
 bool takesAway(Mark mark, bool accept) {
   return mark == Mark::both || (accept ? mark == Mark::removed : mark == Mark::added);
 }
@@ -460,8 +464,14 @@ std::vector<Run> settledFallbackRuns(std::vector<Run> runs, bool accept, const M
   return runs;
 }
 
-// Whether a link or simple field holds nothing at all.
+// Whether a link or simple field holds nothing at all, or a kept smart tag
+// or equation no run.
 bool holdsNothing(const ParagraphChild& child) {
+  if (const RawElement* kept = child.as<RawElement>()) {
+    const std::string_view xml = kept->xml;
+    return std::none_of(std::begin(kRunTags), std::end(kRunTags),
+                        [&](std::string_view tag) { return xml.find(tag) != std::string_view::npos; });
+  }
   if (const Hyperlink* link = child.as<Hyperlink>()) {
     return link->runs.empty() && link->rawChildren.empty() && link->children.empty();
   }
@@ -472,6 +482,14 @@ bool holdsNothing(const ParagraphChild& child) {
     return open == std::string_view::npos || xml[open - 1] == '/' || xml.substr(open + 1).starts_with("</w:fldSimple>");
   }
   return false;
+}
+
+// Whether settling the change a link, a simple field, a smart tag or an equation holds whole leaves it
+// nothing that was ever its own: an accepted removal, a rejected arrival of
+// a move (the copy a move put there).
+bool emptiedBySettling(const ParagraphChild& child, bool accept) {
+  if (accept) return removalHeldWhole(child).has_value();
+  return changeHeldWhole(child).has_value() && !removalHeldWhole(child);
 }
 
 void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
@@ -494,9 +512,11 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
     if (const RawElement* kept = child.as<RawElement>()) {
       // A range marker left above is a change not taken: met once, there.
       if (isChangeRangeMarker(kept->name)) continue;
+      const bool whole = emptiedBySettling(child, accept);
       if (auto settled = settledKeptElement(kept->xml, accept, pick)) {
         child = ParagraphChild(RawElement{kept->name, std::move(*settled)});
         settledKept.push_back(static_cast<std::size_t>(&child - paragraph.children.data()));
+        noteEmptied(child, child.as<RawElement>(), whole);
       }
     } else if (const Run* run = child.asRun(); run && runKeepsChanges(*run)) {
       settleRun(child, accept, pick);
@@ -519,7 +539,7 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
       if (read) {
         read->id = link->id;
         read->url = link->url;
-        const bool whole = accept && removalHeldWhole(child).has_value();
+        const bool whole = emptiedBySettling(child, accept);
         child = ParagraphChild(std::move(*read));
         noteEmptied(child, child.as<Hyperlink>(), whole);
       }
@@ -528,7 +548,7 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
         return reader::parseFieldSimple(part, root, RelationshipsCollection{});
       });
       if (read) {
-        const bool whole = accept && removalHeldWhole(child).has_value();
+        const bool whole = emptiedBySettling(child, accept);
         child = ParagraphChild(std::move(*read));
         noteEmptied(child, child.as<FieldSimple>(), whole);
       }
@@ -555,8 +575,9 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
   }
   if (emptied.empty()) return;
   std::erase_if(paragraph.children, [&](const ParagraphChild& child) {
-    const void* node = child.as<Hyperlink>() ? static_cast<const void*>(child.as<Hyperlink>())
-                                              : static_cast<const void*>(child.as<FieldSimple>());
+    const void* node = child.as<Hyperlink>()     ? static_cast<const void*>(child.as<Hyperlink>())
+                       : child.as<FieldSimple>() ? static_cast<const void*>(child.as<FieldSimple>())
+                                                 : static_cast<const void*>(child.as<RawElement>());
     return node && std::find(emptied.begin(), emptied.end(), node) != emptied.end();
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <pugixml.hpp>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/TrackChanges.h"
 #include "tessaro/operations/TrackedContainerContent.h"
+#include "tessaro/reader/FragmentReader.h"
 #include "tessaro/text/Numbers.h"
 #include "tessaro/text/Text.h"
 #include "tessaro/xml/StartTagScanner.h"
@@ -135,16 +137,77 @@ bool copiesFreely(const Run& run) {
   });
 }
 
-// Whether a move may put a copy of the run's picture at its target under a
-// drawing id of its own: a picture of an image part, nothing else in the run
-// (a chart or a shape names parts and ids the copy would share). The two
+// Whether the drawing or shape XML names what a copy would share or repeat:
+// a chart, a diagram, ink or an embedded object names a part of its own,
+// and a text box holds paragraphs whose ids and marks would stand twice.
+bool namesWhatACopyShares(std::string_view xml) {
+  for (const std::string_view mark : {"<w:txbxContent", "/chart\"", "/chartex\"", "/diagram\"", "<c:chart", "<dgm:",
+                                      "contentPart", "<o:OLEObject", "<w:control", "/lockedCanvas\"",
+                                      "/wordprocessingCanvas\""}) {
+    if (xml.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// Whether a move may put a copy of the run's picture or shape at its target
+// under ids of its own: a picture of an image part, a shape or a group of
+// shapes (DrawingML, alternate content holding one with its VML fallback,
+// or VML alone), nothing else in the run but a page-break mark. The two
 // share the image, and settling the move leaves one of them.
 bool copiesAsNewPicture(const Run& run) {
-  if (!run.drawing || run.drawing->imageId.empty() || !run.drawing->source) return false;
-  if (run.drawing->source.text().find("<pic:pic") == std::string_view::npos) return false;
-  return !run.rawElements || std::all_of(run.rawElements->begin(), run.rawElements->end(), [](const RawElement& e) {
-           return e.name == "lastRenderedPageBreak";
-         });
+  bool drawn = false;
+  if (run.drawing) {
+    if (!run.drawing->source) return false;
+    const std::string_view xml = run.drawing->source.text();
+    const bool picture = !run.drawing->imageId.empty() && xml.find("<pic:pic") != std::string_view::npos;
+    const bool shape = xml.find("/wordprocessingShape\"") != std::string_view::npos ||
+                       xml.find("/wordprocessingGroup\"") != std::string_view::npos;
+    if ((!picture && !shape) || namesWhatACopyShares(xml)) return false;
+    drawn = true;
+  }
+  if (run.rawElements) {
+    for (const RawElement& e : *run.rawElements) {
+      if (e.name == "lastRenderedPageBreak") continue;
+      const bool shape = e.name == "AlternateContent" || e.name == "pict" ||
+                         (e.name == "drawing" && e.xml.find("/wordprocessingShape\"") != std::string::npos);
+      if (drawn || !shape || namesWhatACopyShares(e.xml)) return false;
+      drawn = true;
+    }
+  }
+  return drawn;
+}
+
+// Whether a move may copy the note for its target: a note of text alone
+// (no change, bookmark, comment, picture, control, link or nested
+// reference, whose ids or names would stand twice or whose records it
+// would need).
+bool copiesAsNote(const Note& note) {
+  std::string xml;
+  visitBlocks(note.bodyChildren, [&](std::string_view block) { xml += block; });
+  if (xml.empty()) return false;
+  for (const std::string_view mark : {"<w:ins", "<w:del ", "<w:del>", "<w:moveFrom", "<w:moveTo", "Change", "<w:bookmark",
+                                      "<w:comment", ":docPr", "<w:pict", "<w:object", "<w:sdt", "r:id=", "r:embed=",
+                                      "<w:footnoteReference", "<w:endnoteReference", "<w:perm"}) {
+    if (xml.find(mark) != std::string::npos) return false;
+  }
+  return true;
+}
+
+// A copy of the note under `id`, its paragraphs without the paragraph ids
+// of the note copied (Word gives them new ones), read as a saved file gives it.
+Note copiedNote(const WordDocument& document, const Note& note, std::int64_t id, std::int64_t paragraphIndex) {
+  std::string xml;
+  visitBlocks(note.bodyChildren, [&](std::string_view block) { xml += block; });
+  for (const std::string_view name : {std::string_view(" w14:paraId=\""), std::string_view(" w14:textId=\"")}) {
+    for (std::size_t at = xml.find(name); at != std::string::npos; at = xml.find(name, at)) {
+      const std::size_t close = xml.find('"', at + name.size());
+      if (close == std::string::npos) break;
+      xml.erase(at, close + 1 - at);
+    }
+  }
+  Note copy(note.kind, id, note.text, paragraphIndex);
+  copy.bodyChildren = reader::readBlockFragment(std::move(xml), document.styles, document.numbering, 2);
+  return copy;
 }
 
 // The runs that show no text (field characters and codes, comment and note
@@ -155,7 +218,8 @@ bool copiesAsNewPicture(const Run& run) {
 // (or outside the paragraph) keeps its characters and code: half a field is
 // a broken one. For a move, only what may stand twice (see copiesFreely) and
 // pictures, whose copy takes a drawing id of its own (copiesAsNewPicture).
-std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove) {
+std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, std::int64_t end, bool forMove,
+                               const std::function<bool(const Run&)>& copiesNote = {}) {
   const std::vector<ParagraphChild>& children = paragraph.children;
   std::vector<bool> inside(children.size(), false);
   const RemovedRuns removed(paragraph.extras->revisions);
@@ -169,7 +233,8 @@ std::vector<bool> enclosedRuns(const Paragraph& paragraph, std::int64_t start, s
       continue;
     }
     const bool plain = !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
-    inside[i] = plain && start < s && s < end && (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run));
+    inside[i] = plain && start < s && s < end &&
+                (!forMove || copiesFreely(*run) || copiesAsNewPicture(*run) || (copiesNote && copiesNote(*run)));
     anyField = anyField || (inside[i] && holdsFieldPart(*run));
   }
   if (!anyField) return inside;
@@ -231,16 +296,146 @@ void deleteFieldCode(Run& run) {
   run.rawElements = std::move(elements);
 }
 
+// The link or simple field's runs, each marked with `id`, and a record of
+// the kind there, which only tells the writer how to wrap them. A deletion
+// turns a field's code into deleted code; `runsOnly` leaves out the marks
+// between the runs (a copy must not repeat a bookmark).
+ParagraphChild markedContainer(const ParagraphChild& child, TrackableContent content, std::int64_t id,
+                               RevisionType type, const std::string& author, std::int64_t flat, Revision::Date date,
+                               bool runsOnly) {
+  Paragraph& inner = content.contents.front();
+  if (runsOnly) std::erase_if(inner.children, [](const ParagraphChild& c) { return c.asRun() == nullptr; });
+  std::string text;
+  for (ParagraphChild& each : inner.children) {
+    if (!each.asRun()) continue;
+    Run& run = *each.editRun();
+    run.dropSources();
+    if (type == RevisionType::deletion) deleteFieldCode(run);
+    run.revisionId = id;
+    text += run.text.view();
+  }
+  const bool removal = type != RevisionType::moveTo;
+  inner.extras.edit().revisions.push_back(Revision::make(id, type, author, flat, removal ? std::optional(text) : std::nullopt,
+                                                         removal ? std::nullopt : std::optional(text), date));
+  return withTrackedContent(child, content.contents);
+}
+
+// A field's code and a run's text in kept run XML written as deleted.
+std::string deletedRunText(std::string xml) {
+  static constexpr std::pair<std::string_view, std::string_view> kTags[] = {
+      {"<w:t>", "<w:delText>"},           {"<w:t ", "<w:delText "},           {"</w:t>", "</w:delText>"},
+      {"<w:instrText>", "<w:delInstrText>"}, {"<w:instrText ", "<w:delInstrText "}, {"</w:instrText>", "</w:delInstrText>"}};
+  for (const auto& [was, now] : kTags) {
+    for (std::size_t at = xml.find(was); at != std::string::npos; at = xml.find(was, at + now.size())) {
+      xml.replace(at, was.size(), now);
+    }
+  }
+  return xml;
+}
+
+// A kept smart tag or equation (each equation of a display equation)
+// standing strictly inside a deletion or a move, written holding the change
+// around all it holds (a smart tag's properties first): a w:del may not hold
+// an equation, and Word reads a smart tag so written as one deleted with the
+// text around it. None when it holds a change of its own, or what a w:del
+// may not hold (a link, a simple field, a paragraph-level child); for a
+// move's arrival, a copy, when it holds a bookmark (whose name would stand
+// twice).
+std::optional<std::string> markedKeptContainer(const RawElement& kept, const Revision& change) {
+  const std::string_view xml = kept.xml;
+  for (const std::string_view mark : {"<w:ins", "<w:del ", "<w:del>", "<w:moveFrom", "<w:moveTo", "Change ", "Change>",
+                                      "<w:hyperlink", "<w:fldSimple", "<w:customXml", "<w:p ", "<w:p>"}) {
+    if (xml.find(mark) != std::string_view::npos) return std::nullopt;
+  }
+  if (change.type == RevisionType::moveTo && xml.find("<w:bookmark") != std::string_view::npos) return std::nullopt;
+  const bool deleted = change.type == RevisionType::deletion;
+  pugi::xml_document parsed;
+  if (!parsed.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single)) {
+    return std::nullopt;
+  }
+  const pugi::xml_node root = parsed.first_child();
+  const std::string opening = change.toOpeningXML();
+  const std::string closing(closingXML(change.type));
+  // Between the start tag (and `skip`, a child that stays first) and the end tag, in one wrapper.
+  const auto wrapped = [&](std::string_view element, std::string_view close, std::string_view skip,
+                           bool runs) -> std::optional<std::string> {
+    const std::size_t open = startTagEnd(element, 0);
+    if (open == std::string_view::npos || element[open - 2] == '/' || !element.ends_with(close)) return std::nullopt;
+    std::size_t from = open;
+    if (!skip.empty() && element.substr(from).starts_with(skip)) {
+      const std::size_t end = startTagEnd(element, from);
+      if (end == std::string_view::npos) return std::nullopt;
+      const std::string endTag = "</" + std::string(skip.substr(1)) + ">";
+      from = element[end - 2] == '/' ? end : element.find(endTag, from);
+      if (from == std::string_view::npos) return std::nullopt;
+      if (element[end - 2] != '/') from += endTag.size();
+    }
+    const std::string_view inner = element.substr(from, element.size() - close.size() - from);
+    if (inner.empty()) return std::nullopt;
+    return std::string(element.substr(0, from)) + opening +
+           (runs && deleted ? deletedRunText(std::string(inner)) : std::string(inner)) + closing + std::string(close);
+  };
+  if (kept.name == "smartTag") {
+    // Runs, marks and smart tags nested in it (Word tags a place's name and kind inside the place), all of
+    // which a w:del may hold.
+    bool any = false;
+    const std::function<bool(pugi::xml_node, int)> holdsRunsOnly = [&](pugi::xml_node tag, int depth) {
+      for (pugi::xml_node c : tag.children()) {
+        const std::string_view name = c.name();
+        if (name == "w:r") any = true;
+        // Nested deeper than Word ever tags, it is left as read.
+        if (name == "w:smartTag" && (depth >= 16 || !holdsRunsOnly(c, depth + 1))) return false;
+        if (name != "w:r" && name != "w:smartTag" && name != "w:smartTagPr" && name != "w:proofErr" &&
+            name != "w:bookmarkStart" && name != "w:bookmarkEnd") {
+          return false;
+        }
+      }
+      return true;
+    };
+    return holdsRunsOnly(root, 0) && any ? wrapped(xml, "</w:smartTag>", "<w:smartTagPr", true) : std::nullopt;
+  }
+  if (kept.name == "oMath") return wrapped(xml, "</m:oMath>", "", false);
+  if (kept.name != "oMathPara") return std::nullopt;
+  std::string out;
+  std::size_t copied = 0;
+  bool any = false;
+  constexpr std::string_view kClose = "</m:oMath>";
+  for (std::size_t at = xml.find("<m:oMath"); at != std::string_view::npos; at = xml.find("<m:oMath", at + 1)) {
+    const char after = at + 8 < xml.size() ? xml[at + 8] : '\0';
+    if (after != ' ' && after != '>') continue;
+    const std::size_t end = xml.find(kClose, at);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::optional<std::string> one = wrapped(xml.substr(at, end + kClose.size() - at), kClose, "", false);
+    if (!one) return std::nullopt;
+    out += std::string(xml.substr(copied, at - copied)) + *one;
+    copied = end + kClose.size();
+    at = end;
+    any = true;
+  }
+  if (!any) return std::nullopt;
+  return out + std::string(xml.substr(copied));
+}
+
+// A move's copy of a link or simple field it took, for its target.
+struct ContainerTwin {
+  std::size_t at;  // the original's place among the source's children
+  ParagraphChild twin;
+};
+
 // The links and simple fields standing strictly inside [start, end) (their
-// text counts no characters there), each holding a deletion of `id` around
-// all its runs: Word's deletion of a selection takes a link in it, and
-// as a w:del may not hold a link, the link holds a w:del of the same change,
-// so that the deletion stays one change on either side of it. A link or
-// field holding anything but plain runs (a change, a picture; in a field, a
-// mark too, as the field keeps it only in its source) is left as it is. Its
-// record there only tells the writer how to wrap its runs.
-void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
-                              const std::string& author, std::int64_t flat, Revision::Date date) {
+// text counts no characters there), each holding a removal (`type`, a
+// deletion or a move away) of `id` around all its runs: Word's deletion of
+// a selection takes a link in it, and as a w:del may not hold a link, the
+// link holds a w:del of the same change, so that the deletion stays one
+// change on either side of it. A link or field holding anything but plain
+// runs (a change, a picture; in a field, a mark too, as the field keeps it
+// only in its source) is left as it is. A move (`twins` given) takes a copy
+// of each such link for its target, holding its runs arrived under `twinId`
+// (a link may be referred to twice: the copy shares its address).
+void markEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
+                            RevisionType type, const std::string& author, std::int64_t flat, Revision::Date date,
+                            std::vector<ContainerTwin>* twins = nullptr, std::int64_t twinId = 0,
+                            std::int64_t twinFlat = 0) {
   const RemovedRuns removed(paragraph.extras->revisions);
   std::int64_t s = 0;
   for (std::size_t i = 0; i < paragraph.children.size() && s < end; ++i) {
@@ -249,53 +444,122 @@ void deleteEnclosedContainers(Paragraph& paragraph, std::int64_t start, std::int
       if (!removed.holds(*run)) s += text::characterCount(run->text);
       continue;
     }
+    if (s <= start) continue;
+    if (const RawElement* kept = child.as<RawElement>()) {
+      const Revision change = Revision::make(id, type, author, flat, std::nullopt, std::nullopt, date);
+      std::optional<std::string> xml = markedKeptContainer(*kept, change);
+      std::optional<std::string> copy;
+      if (xml && twins) {
+        const Revision arrival = Revision::make(twinId, RevisionType::moveTo, author, twinFlat, std::nullopt,
+                                                std::nullopt, date);
+        copy = markedKeptContainer(*kept, arrival);
+        if (!copy) continue;
+        twins->push_back({i, ParagraphChild(RawElement{kept->name, std::move(*copy)})});
+      }
+      if (xml) paragraph.children[i] = ParagraphChild(RawElement{kept->name, std::move(*xml)});
+      continue;
+    }
     const ParagraphChild::Kind kind = child.kind();
-    if ((kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) || s <= start) continue;
+    if (kind != ParagraphChild::Kind::hyperlink && kind != ParagraphChild::Kind::field) continue;
     std::optional<TrackableContent> content = trackableContent(child);
     if (!content || content->contents.size() != 1) continue;
-    Paragraph& inner = content->contents.front();
+    const Paragraph& inner = content->contents.front();
     // Runs, and a link's proofing or bookmark marks between them, which stay where they stand.
     const auto plainRun = [&](const ParagraphChild& c) {
       const Run* run = c.asRun();
       if (!run) return kind == ParagraphChild::Kind::hyperlink && standsInChangeWrapper(c);
       return !run->revisionId && !run->extras->additionRevisionId && !run->extras->formatChangeRevisionId &&
-             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel;
+             !run->rawXML && !run->properties.extras->rawXML && !run->extras->paragraphLevel &&
+             (!twins || copiesFreely(*run));
     };
     const bool plain = std::any_of(inner.children.begin(), inner.children.end(), [](const ParagraphChild& c) {
       return c.asRun() != nullptr;
     }) && std::all_of(inner.children.begin(), inner.children.end(), plainRun);
     if (!plain) continue;
-    std::string text;
-    for (ParagraphChild& each : inner.children) {
-      if (!each.asRun()) continue;
-      Run& run = *each.editRun();
-      run.dropSources();
-      deleteFieldCode(run);
-      run.revisionId = id;
-      text += run.text.view();
+    if (twins) {
+      twins->push_back({i, markedContainer(child, *content, twinId, RevisionType::moveTo, author, twinFlat, date, true)});
     }
-    inner.extras.edit().revisions.push_back(
-        Revision::make(id, RevisionType::deletion, author, flat, std::move(text), std::nullopt, date));
-    paragraph.children[i] = withTrackedContent(child, content->contents);
+    paragraph.children[i] = markedContainer(child, std::move(*content), id, type, author, flat, date, false);
   }
 }
 
 // What a range marked as moved away holds, in order, for the move's target:
 // its text, and between the text the runs without text it took (a copy of
-// each, unmarked; a picture's under the next drawing id, from `nextDrawingId`).
+// each, unmarked; a picture's under the next drawing id, from
+// `nextDrawingId`) and the copies of the links and fields it took (`twins`,
+// already marked as arrived).
 struct MovedContent {
+  std::int64_t arrivalId = 0;  // what the target's runs are marked with
   std::string text;
-  std::vector<Run> runs;
-  std::function<std::int64_t()> nextDrawingId;
+  std::vector<ParagraphChild> items;
+  // The first of `count` fresh drawing ids; the next fresh VML shape number.
+  std::function<std::int64_t(std::int64_t count)> drawingIds;
+  std::function<std::int64_t()> shapeNumber;
+  // Whether a run is a note's reference whose note the move may copy; the
+  // reference to a copy of the note (made now) for the target.
+  std::function<bool(const Run&)> copiesNote;
+  std::function<RawElement(const RawElement&)> noteCopy;
+  std::vector<ContainerTwin> twins;
 };
 
-// The picture's copy for the move's target: its bytes as read, the drawing id
-// in them the fresh one, so that no two drawings of the package share one.
-void renumberPicture(Run& twin, const Run& run, std::int64_t drawingId) {
-  std::int64_t next = drawingId;
-  std::string xml = renumberAttribute(run.drawing->source.text(), ":docPr", "id", next);
-  twin.drawing->docPrId = drawingId;
-  twin.keepPictureSource(SourceText::copyOf(xml));
+// `xml` with every drawing id (wp:docPr) and VML shape id (o:spid, and a
+// shape's id of the same form) fresh ones, so that no two shapes of the
+// package share one.
+std::string withFreshShapeIds(std::string_view xml, MovedContent& moved) {
+  std::int64_t drawings = 0;
+  for (std::size_t at = xml.find(":docPr "); at != std::string_view::npos; at = xml.find(":docPr ", at + 1)) ++drawings;
+  std::string out(xml);
+  if (drawings > 0) {
+    std::int64_t next = moved.drawingIds(drawings);
+    out = renumberAttribute(out, ":docPr", "id", next);
+  }
+  // Each VML shape's id (o:spid, or its id where that is of the same form), the other tags' left.
+  std::string renumbered;
+  std::size_t copied = 0;
+  for (std::size_t at = out.find("<v:"); at != std::string::npos; at = out.find("<v:", at + 1)) {
+    const std::size_t end = startTagEnd(out, at);
+    if (end == std::string::npos) break;
+    const std::string_view tag = std::string_view(out).substr(at, end - at);
+    if (tag.starts_with("<v:shapetype")) continue;
+    const std::optional<std::string_view> spid = rawAttributeValue(tag, "o:spid");
+    const std::optional<std::string_view> id = rawAttributeValue(tag, "id");
+    const auto ofForm = [](std::optional<std::string_view> v) { return v && v->starts_with("_x0000_s") && v->size() > 8; };
+    if (!ofForm(spid) && !ofForm(id)) continue;
+    const std::string fresh = "_x0000_s" + std::to_string(moved.shapeNumber());
+    // Values in the order they stand in the tag, each replaced by the fresh id.
+    std::vector<std::string_view> values;
+    if (ofForm(spid)) values.push_back(*spid);
+    if (ofForm(id)) values.push_back(*id);
+    std::sort(values.begin(), values.end(), [](std::string_view x, std::string_view y) { return x.data() < y.data(); });
+    for (const std::string_view value : values) {
+      const auto from = static_cast<std::size_t>(value.data() - out.data());
+      renumbered.append(out, copied, from - copied);
+      renumbered += fresh;
+      copied = from + value.size();
+    }
+  }
+  renumbered.append(out, copied);
+  out = std::move(renumbered);
+  return out;
+}
+
+// The picture's or shape's copy for the move's target: its bytes as read,
+// its ids fresh ones.
+void renumberPicture(Run& twin, const Run& run, MovedContent& moved) {
+  if (run.drawing) {
+    const std::string xml = withFreshShapeIds(run.drawing->source.text(), moved);
+    if (const std::optional<std::string_view> id = rawAttributeValueOf(xml, "wp:docPr", "id")) {
+      if (std::optional<std::int64_t> number = parseInt64(*id)) twin.drawing->docPrId = *number;
+    }
+    twin.keepPictureSource(SourceText::copyOf(xml));
+  }
+  if (run.rawElements) {
+    std::vector<RawElement> elements = *run.rawElements;
+    for (RawElement& element : elements) {
+      if (element.name != "lastRenderedPageBreak") element.xml = withFreshShapeIds(element.xml, moved);
+    }
+    twin.rawElements = std::move(elements);
+  }
 }
 
 // Marks the characters [start, end) (validated) with `id` and returns them:
@@ -303,14 +567,17 @@ void renumberPicture(Run& twin, const Run& run, std::int64_t drawingId) {
 // them. A move (`moved` given) collects what it took there.
 std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end, std::int64_t id,
                       MovedContent* moved = nullptr) {
-  const std::vector<bool> enclosed = enclosedRuns(paragraph, start, end, moved != nullptr);
+  const std::vector<bool> enclosed =
+      enclosedRuns(paragraph, start, end, moved != nullptr, moved ? moved->copiesNote : std::function<bool(const Run&)>{});
   std::vector<ParagraphChild> rebuilt;
   rebuilt.reserve(paragraph.children.size() + 2);
   std::string marked;
   std::string pending;  // moved text not yet in a run of the target
   const auto flush = [&] {
     if (!moved || pending.empty()) return;
-    moved->runs.emplace_back(std::move(pending), RunProperties{});
+    Run run(std::move(pending), RunProperties{});
+    run.revisionId = moved->arrivalId;
+    moved->items.emplace_back(std::move(run));
     pending.clear();
   };
   std::int64_t s = 0;
@@ -328,13 +595,23 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       if (moved) {
         flush();
         Run twin = copy;
-        if (twin.drawing) renumberPicture(twin, *run, moved->nextDrawingId());
-        twin.revisionId.reset();
+        if (moved->copiesNote && moved->copiesNote(*run)) {
+          std::vector<RawElement> elements = *run->rawElements;
+          for (RawElement& element : elements) {
+            if (element.name == "footnoteReference" || element.name == "endnoteReference") {
+              element = moved->noteCopy(element);
+            }
+          }
+          twin.rawElements = std::move(elements);
+        } else if (!copiesFreely(*run)) {
+          renumberPicture(twin, *run, *moved);
+        }
+        twin.revisionId = moved->arrivalId;
         if (twin.extras->additionRevisionId || twin.extras->formatChangeRevisionId) {
           twin.extras.edit().additionRevisionId.reset();
           twin.extras.edit().formatChangeRevisionId.reset();
         }
-        moved->runs.push_back(std::move(twin));
+        moved->items.emplace_back(std::move(twin));
       } else {
         deleteFieldCode(copy);
       }
@@ -342,6 +619,14 @@ std::string markRange(Paragraph& paragraph, std::int64_t start, std::int64_t end
       copy.revisionId = id;
       rebuilt.emplace_back(std::move(copy));
       continue;
+    }
+    if (moved && !run) {
+      const auto twin = std::find_if(moved->twins.begin(), moved->twins.end(),
+                                     [&](const ContainerTwin& t) { return t.at == i; });
+      if (twin != moved->twins.end()) {
+        flush();
+        moved->items.push_back(std::move(twin->twin));
+      }
     }
     // Text already deleted or moved away is neither counted nor marked again.
     if (!run || run->text.empty() || removed.holds(*run)) {
@@ -495,7 +780,7 @@ std::int64_t deleteTextAsRevision(WordDocument& document, std::int64_t atParagra
   const std::string who = resolveAuthor(document, author);
   Paragraph& paragraph = editAt(document, target);
   const Revision::Date when = dateOrNow(date);
-  deleteEnclosedContainers(paragraph, start, end, id, who, target.flat, when);
+  markEnclosedContainers(paragraph, start, end, id, RevisionType::deletion, who, target.flat, when);
   const std::string marked = markRange(paragraph, start, end, id);
   record(document, paragraph,
          Revision::make(id, RevisionType::deletion, who, target.flat, marked, std::nullopt, when));
@@ -529,34 +814,87 @@ std::pair<std::int64_t, std::int64_t> moveTextAsRevision(WordDocument& document,
 
   // Moving nothing away writes no move-from (the move-to stands, empty).
   MovedContent moved;
-  // Found before the source is marked (the search reads every paragraph), when it holds a picture.
+  moved.arrivalId = toId;
+  // Found before the source is marked (the search reads every paragraph), when it holds a picture or a shape.
   const std::vector<ParagraphChild>& sourceChildren = paragraphAt(document, source).children;
-  const bool pictures = std::any_of(sourceChildren.begin(), sourceChildren.end(), [](const ParagraphChild& c) {
-    return c.asRun() && c.asRun()->drawing;
-  });
-  std::int64_t drawingId = pictures && fromStart < fromEnd ? nextDrawingId(document) : 0;
-  moved.nextDrawingId = [&] {
-    const std::int64_t fresh = drawingId;
-    drawingId = addOrThrow(drawingId, 1, "Drawing id");
+  const bool drawn = fromStart < fromEnd && std::any_of(sourceChildren.begin(), sourceChildren.end(),
+                                                         [](const ParagraphChild& c) {
+                                                           const Run* run = c.asRun();
+                                                           return run && !copiesFreely(*run);
+                                                         });
+  std::optional<std::int64_t> drawingId = drawn ? std::optional(nextDrawingId(document)) : std::nullopt;
+  std::optional<std::int64_t> shape = drawn ? std::optional(nextVMLShapeNumber(document)) : std::nullopt;
+  moved.drawingIds = [&](std::int64_t count) {
+    const std::int64_t fresh = drawingId.value_or(1);
+    drawingId = addOrThrow(fresh, count, "Drawing id");
     return fresh;
+  };
+  moved.shapeNumber = [&] {
+    const std::int64_t fresh = shape.value_or(1025);
+    shape = addOrThrow(fresh, 1, "Shape id");
+    return fresh;
+  };
+  // A note's reference goes with the move, the target's to a copy of the note under an id of its own: accepted,
+  // the source's reference and its note go; rejected, the copy's (UnreferencedContent drops the note left
+  // without a reference).
+  std::vector<Note> noteCopies;
+  std::int64_t nextFootnote = document.footnotes.nextNoteId();
+  std::int64_t nextEndnote = document.endnotes.nextNoteId();
+  const auto noteOf = [&](const RawElement& element) -> const Note* {
+    const bool foot = element.name == "footnoteReference";
+    if (!foot && element.name != "endnoteReference") return nullptr;
+    const std::optional<std::int64_t> id = ownMarkId(element);
+    if (!id) return nullptr;
+    const auto& notes = foot ? document.footnotes.notes : document.endnotes.notes;
+    const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note& n) { return n.id == *id; });
+    return found == notes.end() ? nullptr : &*found;
+  };
+  moved.copiesNote = [&](const Run& run) {
+    if (!run.rawElements) return false;
+    bool reference = false;
+    for (const RawElement& element : *run.rawElements) {
+      if (element.name == "lastRenderedPageBreak") continue;
+      const Note* note = noteOf(element);
+      if (!note || reference || !copiesAsNote(*note)) return false;
+      reference = true;
+    }
+    return reference;
+  };
+  moved.noteCopy = [&](const RawElement& element) {
+    const Note& note = *noteOf(element);
+    const bool foot = note.kind == NoteKind::footnote;
+    std::int64_t& next = foot ? nextFootnote : nextEndnote;
+    noteCopies.push_back(copiedNote(document, note, next, destination.flat));
+    const std::string reference = foot ? "<w:footnoteReference" : "<w:endnoteReference";
+    std::int64_t fresh = next;
+    next = addOrThrow(next, 1, "Note id");
+    return RawElement{element.name, renumberAttribute(element.xml, reference, "w:id", fresh)};
   };
   if (fromStart < fromEnd) {
     Paragraph& from = editAt(document, source);
+    markEnclosedContainers(from, fromStart, fromEnd, fromId, RevisionType::moveFrom, who, source.flat, when,
+                           &moved.twins, toId, destination.flat);
     markRange(from, fromStart, fromEnd, fromId, &moved);
     record(document, from,
            Revision::make(fromId, RevisionType::moveFrom, who, source.flat, moved.text, std::nullopt, when));
   }
   Paragraph& to = editAt(document, destination);
-  if (moved.runs.empty()) moved.runs.emplace_back();
-  // The target holds what went, the runs without text among the text as they stood.
-  std::size_t at = placeRunAtGap(to, runGapAt(to, toPosition, false), std::move(moved.runs.front()));
+  // What went starts with its text (a run or a link strictly inside the range comes after some).
+  if (moved.items.empty() || !moved.items.front().asRun()) moved.items.insert(moved.items.begin(), Run());
+  // The target holds what went (marked as arrived), the runs without text and the links among the text as
+  // they stood.
+  std::size_t at = placeRunAtGap(to, runGapAt(to, toPosition, false), *moved.items.front().asRun());
   to.children[at].editRun()->revisionId = toId;
-  for (std::size_t k = 1; k < moved.runs.size(); ++k) {
-    moved.runs[k].revisionId = toId;
-    to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(++at), std::move(moved.runs[k]));
+  for (std::size_t k = 1; k < moved.items.size(); ++k) {
+    to.children.insert(to.children.begin() + static_cast<std::ptrdiff_t>(++at), std::move(moved.items[k]));
   }
   record(document, to,
          Revision::make(toId, RevisionType::moveTo, who, destination.flat, std::nullopt, moved.text, when));
+  for (Note& note : noteCopies) {
+    const bool foot = note.kind == NoteKind::footnote;
+    (foot ? document.footnotes.notes : document.endnotes.notes).push_back(std::move(note));
+    document.markPartDirty(foot ? "word/footnotes.xml" : "word/endnotes.xml");
+  }
   // The move's ids are both taken before any piece takes one.
   partChangesAt(document, destination.listed);
   if (fromStart < fromEnd) partChangesAt(document, source.listed);

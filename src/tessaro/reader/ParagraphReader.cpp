@@ -228,17 +228,19 @@ class ParagraphParser {
     for (; placed < wrapper.runs.size(); ++placed) children.emplace_back(std::move(wrapper.runs[placed]));
   }
 
-  // A deletion or move away of runs (and markers), nothing nested in it.
+  // A deletion or either end of a move of runs (and markers), nothing nested in it.
   static bool plainRemoval(const RevisionWrapperRead& wrapper) {
     const RevisionType type = wrapper.revision.type;
-    return (type == RevisionType::deletion || type == RevisionType::moveFrom) && !wrapper.mixedContent &&
+    return (type == RevisionType::deletion || type == RevisionType::moveFrom || type == RevisionType::moveTo) &&
+           !wrapper.mixedContent &&
            wrapper.nested.empty() && wrapper.formatChanges.empty();
   }
 
-  // A removal of the id, kind, author and date of the paragraph's last one,
-  // with only links or simple fields between them, each holding a removal
-  // of that id as its whole content: one change run across them (a w:del
-  // may not hold a link), read as one, its text joined. True when taken so.
+  // A removal (or a move's arrival) of the id, kind, author and date of the
+  // paragraph's last one, with only links or simple fields between them,
+  // each holding a change of that id as its whole content: one change run
+  // across them (a w:del may not hold a link), read as one, its text
+  // joined. True when taken so.
   bool continueRemoval(RevisionWrapperRead& wrapper, std::int64_t n) {
     if (!lastRemoval_ || !plainRemoval(wrapper) || wrapper.revision.id != lastRemoval_->id) return false;
     const Revision& last = paragraph_.extras->revisions[lastRemoval_->record];
@@ -247,7 +249,7 @@ class ParagraphParser {
     auto& children = paragraph_.children;
     bool across = false;
     for (std::size_t i = lastRemoval_->childrenEnd; i < children.size(); ++i) {
-      const bool held = removalHeldWhole(children[i]) == next.id;
+      const bool held = changeHeldWhole(children[i]) == next.id;
       if (!held && !standsInChangeWrapper(children[i])) return false;
       across = across || held;
     }
@@ -255,6 +257,7 @@ class ParagraphParser {
     Revision& joined = paragraph_.extras.edit().revisions.edit(lastRemoval_->record);
     if (next.originalText) joined.originalText = joined.originalText.value_or("") + *next.originalText;
     if (next.content) joined.content = joined.content.value_or("") + *next.content;
+    if (next.newText) joined.newText = joined.newText.value_or("") + *next.newText;
     placeRuns(wrapper, n);
     lastRemoval_->childrenEnd = children.size();
     return true;

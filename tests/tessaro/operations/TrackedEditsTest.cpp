@@ -775,6 +775,174 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
   }
 }
 
+// A tracked move over a link or a simple field standing strictly inside the
+// range takes it along as the deletion does: the link holds a w:moveFrom of
+// the move's id between the two on either side, and the target holds a copy
+// of the link (same address, its runs only) holding a w:moveTo of the
+// arrival's id among the moved text. One pair, the ids the reply names,
+// listed as two changes in the session and in the saved file, each
+// settling whole by its id or with all: accepted, the link leaves the source;
+// rejected, its copy leaves the target. At either edge of the range the link
+// stays where it is, unmarked.
+TEST(TrackedEdits, AMoveOverALinkOrASimpleFieldIsOnePair) {
+  const struct {
+    const char* name;
+    std::string between;
+    const char* opens;    // the container's start tag, as the source and its copy hold it
+    bool emptied = true;  // accepting the move leaves the source's nothing
+  } kinds[] = {
+      {"a link", "<w:hyperlink w:anchor=\"b\"><w:r><w:rPr><w:rStyle w:val=\"Hyperlink\"/></w:rPr><w:t>LINK</w:t></w:r>"
+                 "</w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\">"},
+      {"a simple field", "<w:fldSimple w:instr=\" PAGE \"><w:r><w:t>LINK</w:t></w:r></w:fldSimple>",
+       "<w:fldSimple w:instr=\" PAGE \">"},
+      {"a link with spelling marks",
+       "<w:hyperlink w:anchor=\"b\"><w:proofErr w:type=\"spellStart\"/><w:r><w:t>LI</w:t></w:r>"
+       "<w:proofErr w:type=\"spellEnd\"/><w:r><w:t>NK</w:t></w:r></w:hyperlink>",
+       "<w:hyperlink w:anchor=\"b\">", false},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* accepted;
+    const char* text;  // the move's text, as both ends list it
+  } places[] = {
+      {"inside", 0, 4, true, "he tab|OnLINK tNext.|", "On t"},
+      {"at the start", 2, 6, false, "OnLINK tab| theNext.|", " the"},
+      {"at the end", 0, 2, false, "LINK the tab|OnNext.|", "On"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      ASSERT_EQ(moveTextAsRevision(document, 0, place.start, place.end, 1, 0),
+                std::make_pair(std::int64_t{1}, std::int64_t{2}));
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:moveFrom "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveFrom w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveTo "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, "<w:moveTo w:id=\"2\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(occurrences(written, kind.opens), place.takes ? 2u : 1u) << written;
+      if (place.takes) {
+        const std::size_t target = written.find("</w:p>");
+        const std::size_t copy = written.find(kind.opens, target);
+        ASSERT_NE(copy, std::string::npos) << written;
+        EXPECT_EQ(written.find(std::string(kind.opens) + "<w:moveTo w:id=\"2\" ", target), copy) << written;
+        EXPECT_EQ(written.find("<w:proofErr", target), std::string::npos) << written;
+      }
+      const std::string path = root.input("moved.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 2u);
+        // Each end lists the move's text whole, as the reply's ids name it.
+        for (const ListedChange& end : listed) {
+          EXPECT_EQ(end.id == 1 ? end.originalText : end.newText, place.text) << end.type;
+        }
+        for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+          SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+          WordDocument settled = from;
+          if (byId) {
+            for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+          } else {
+            accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+          }
+          EXPECT_TRUE(listChanges(settled).empty());
+          EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
+          const std::string body = writtentest::bodyXMLWithoutDates(settled);
+          EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
+          // The source's keeps the spelling mark standing before its runs, as a deletion leaves it.
+          EXPECT_EQ(occurrences(body, kind.opens), accept && place.takes && !kind.emptied ? 2u : 1u) << body;
+        }
+      }
+    }
+  }
+}
+
+// A tracked deletion over a smart tag or an equation standing strictly
+// inside the range is one change too: the smart tag (after its properties)
+// or the equation holds a w:del of the same id, author and date around all
+// it holds (a w:del may not hold an equation; a run's text in it becomes
+// deleted text, an equation's stays as it is), listed once in the session
+// and in the saved file and settled whole: accepted, the emptied smart tag
+// or equation goes; rejected, it is as read. At the range's edge it stays.
+TEST(TrackedEdits, ADeletionOverASmartTagOrAnEquationIsOneChange) {
+  const std::string m = " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  const std::string math = "<m:r><m:t>x</m:t></m:r><m:sSup><m:e><m:r><m:t>y</m:t></m:r></m:e><m:sup><m:r><m:t>2</m:t>"
+                           "</m:r></m:sup></m:sSup>";
+  const struct {
+    const char* name;
+    std::string between;
+    std::string inside;  // what it holds while it stands deleted
+    const char* shown;   // its text, as the paragraph shows it
+  } kinds[] = {
+      {"a smart tag",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:r><w:t>TAG</w:t></w:r></w:smartTag>",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:del w:id=\"1\" w:author=\"Tess\"><w:r><w:delText>TAG</w:delText></w:r></w:del></w:smartTag>",
+       "TAG"},
+      {"nested smart tags",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTag w:uri=\"urn:s\" w:element=\"PlaceName\"><w:r>"
+       "<w:t>TAG</w:t></w:r></w:smartTag></w:smartTag>",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:del w:id=\"1\" w:author=\"Tess\"><w:smartTag w:uri=\"urn:s\" "
+       "w:element=\"PlaceName\"><w:r><w:delText>TAG</w:delText></w:r></w:smartTag></w:del></w:smartTag>",
+       "TAG"},
+      {"an equation", "<m:oMath" + m + ">" + math + "</m:oMath>",
+       "<m:oMath" + m + "><w:del w:id=\"1\" w:author=\"Tess\">" + math + "</w:del></m:oMath>", "xy2"},
+      {"a display equation", "<m:oMathPara" + m + "><m:oMath>" + math + "</m:oMath></m:oMathPara>",
+       "<m:oMathPara" + m + "><m:oMath><w:del w:id=\"1\" w:author=\"Tess\">" + math + "</w:del></m:oMath></m:oMathPara>",
+       "xy2"},
+  };
+  const struct {
+    const char* name;
+    std::int64_t start, end;
+    bool takes;
+    const char* text;
+  } places[] = {
+      {"inside", 0, 4, true, "On t"},
+      {"at the start", 2, 6, false, " the"},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.name) + " " + place.name);
+      packagetest::TemporaryRoot root;
+      WordDocument document = readWithBetween(root, kind.between);
+      const std::int64_t id = deleteTextAsRevision(document, 0, place.start, place.end);
+      ASSERT_EQ(id, 1);
+      const std::string written = writtentest::bodyXMLWithoutDates(document);
+      EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
+      EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
+      const std::string path = root.input("deleted.docx").string();
+      DocxWriter::write(document, path);
+      for (const WordDocument& from : {document, DocxReader::read(path)}) {
+        const std::vector<ListedChange> listed = listChanges(from);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, id);
+        EXPECT_EQ(listed[0].originalText, place.text);
+        for (const bool byId : {true, false}) {
+          for (const bool accept : {true, false}) {
+            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+            WordDocument settled = from;
+            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+            EXPECT_TRUE(listChanges(settled).empty());
+            const std::string body = writtentest::bodyXMLWithoutDates(settled);
+            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+            const std::string kept = kind.between.substr(0, 12);
+            EXPECT_EQ(body.find(kept) == std::string::npos, accept && place.takes) << body;
+            if (!accept) {
+              EXPECT_NE(body.find(kind.between), std::string::npos) << body;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // A move over a picture takes it along: the move away wraps it with the
 // text, one change, and the target holds a copy of it among the moved text
 // under a drawing id of its own (two drawings of a package never share
@@ -823,6 +991,225 @@ TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
       const std::size_t at = body.find(accept ? copy : drawing);
       ASSERT_NE(at, std::string::npos) << body;
       EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+    }
+  }
+}
+
+// A move over a smart tag or an equation takes it along as a move over a
+// link does: the source's holds a w:moveFrom of the move's id, the target a
+// copy holding a w:moveTo of the arrival's id. One pair, listed as two
+// changes in the session and in the saved file; settled, one of the two
+// stands: the copy at the target when accepted, the source's as read when
+// rejected. One holding a bookmark is left where it is, as its copy would
+// repeat the bookmark's name.
+TEST(TrackedEdits, AMoveOverASmartTagOrAnEquationIsOnePair) {
+  const std::string m = " xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\"";
+  const struct {
+    const char* name;
+    std::string between;
+    std::string opens;
+    bool takes = true;
+  } kinds[] = {
+      {"a smart tag",
+       "<w:smartTag w:uri=\"urn:s\" w:element=\"place\"><w:smartTagPr><w:attr w:name=\"n\" w:val=\"v\"/>"
+       "</w:smartTagPr><w:r><w:t>TAG</w:t></w:r></w:smartTag>",
+       "<w:smartTag "},
+      {"an equation", "<m:oMath" + m + "><m:r><m:t>x</m:t></m:r></m:oMath>", "<m:oMath" + m},
+      {"an equation holding a bookmark",
+       "<m:oMath" + m + "><m:r><m:t>x</m:t></m:r><w:bookmarkStart w:id=\"7\" w:name=\"b\"/><w:bookmarkEnd w:id=\"7\"/>"
+       "</m:oMath>",
+       "<m:oMath" + m, false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithBetween(root, kind.between);
+    ASSERT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom w:id=\"1\" "), kind.takes ? 3u : 1u) << written;
+    EXPECT_EQ(occurrences(written, "<w:moveTo w:id=\"2\" "), kind.takes ? 3u : 1u) << written;
+    EXPECT_EQ(occurrences(written, kind.opens), kind.takes ? 2u : 1u) << written;
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& from : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(from).size(), kind.takes ? 2u : 3u);
+      if (!kind.takes) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = from;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
+        EXPECT_EQ(occurrences(body, kind.opens), 1u) << body;
+        EXPECT_EQ(body.find(kind.opens) > body.find("</w:p>"), accept) << body;
+        if (!accept) {
+          EXPECT_NE(body.find(kind.between), std::string::npos) << body;
+        }
+      }
+    }
+  }
+}
+
+// A move over a shape takes it along as it takes a picture: the target holds
+// a copy under ids of its own, a drawing id (wp:docPr) past every one of the
+// package and a VML shape id (o:spid, or the shape's id of that form) past
+// every one too, its other bytes as read; settled, one of the two stands. A
+// chart (whose part a copy would share) or a text box (whose paragraphs
+// would stand twice) stays where it is, unmarked.
+TEST(TrackedEdits, AMoveCarriesAShapeUnderIdsOfItsOwn) {
+  const std::string wp = "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\"";
+  const std::string a = "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"";
+  const std::string wps = "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"";
+  const std::string vml = "xmlns:v=\"urn:schemas-microsoft-com:vml\" xmlns:o=\"urn:schemas-microsoft-com:office:office\"";
+  const auto drawing = [&](const std::string& id, const std::string& data) {
+    return "<w:drawing><wp:inline " + wp + "><wp:extent cx=\"914400\" cy=\"457200\"/><wp:docPr id=\"" + id +
+           "\" name=\"Shape\"/><a:graphic " + a + ">" + data + "</a:graphic></wp:inline></w:drawing>";
+  };
+  const auto shape = [&](const std::string& box) {
+    return "<a:graphicData uri=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><wps:wsp " + wps +
+           "><wps:cNvSpPr/><wps:spPr/>" + box + "<wps:bodyPr/></wps:wsp></a:graphicData>";
+  };
+  const auto rect = [&](const std::string& ids) { return "<w:pict><v:rect " + vml + " " + ids + " style=\"width:9pt\"/></w:pict>"; };
+  const struct {
+    const char* name;
+    std::string object;  // the run's content as read
+    std::string copy;    // the copy's, at the target; empty when it stays
+  } kinds[] = {
+      {"a shape", drawing("4", shape("")), drawing("5", shape(""))},
+      {"alternate content",
+       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" " + wps +
+           "><mc:Choice Requires=\"wps\">" + drawing("4", shape("")) + "</mc:Choice><mc:Fallback>" +
+           rect("id=\"_x0000_s1026\"") + "</mc:Fallback></mc:AlternateContent>",
+       "<mc:AlternateContent xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" " + wps +
+           "><mc:Choice Requires=\"wps\">" + drawing("5", shape("")) + "</mc:Choice><mc:Fallback>" +
+           rect("id=\"_x0000_s1027\"") + "</mc:Fallback></mc:AlternateContent>"},
+      {"a VML shape", rect("id=\"Rectangle 2\" o:spid=\"_x0000_s1026\""),
+       rect("id=\"Rectangle 2\" o:spid=\"_x0000_s1027\"")},
+      {"a chart",
+       drawing("4", "<a:graphicData uri=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"><c:chart "
+                    "xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\" r:id=\"rId9\"/>"
+                    "</a:graphicData>"),
+       ""},
+      {"a text box", drawing("4", shape("<wps:txbx><w:txbxContent><w:p><w:r><w:t>In</w:t></w:r></w:p>"
+                                        "</w:txbxContent></wps:txbx>")),
+       ""},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    WordDocument document = readWithBetween(root, "<w:r>" + kind.object + "</w:r>");
+    EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const bool carried = !kind.copy.empty();
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom "), carried ? 1u : 2u) << written;
+    EXPECT_EQ(occurrences(written, "<w:moveTo "), 1u) << written;
+    const std::size_t from = written.find(kind.object);
+    ASSERT_NE(from, std::string::npos) << written;
+    EXPECT_EQ(written.find(kind.object, from + 1), std::string::npos) << written;
+    EXPECT_EQ(from > written.find("<w:moveFrom ") && from < written.find("</w:moveFrom>"), carried) << written;
+    if (carried) {
+      const std::size_t to = written.find(kind.copy);
+      ASSERT_NE(to, std::string::npos) << written;
+      EXPECT_LT(written.find("<w:moveTo "), to);
+      EXPECT_LT(to, written.find("</w:moveTo>"));
+    }
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& read : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(read).size(), carried ? 2u : 3u);
+      if (!carried) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = read;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        const std::string& standing = accept ? kind.copy : kind.object;
+        const std::size_t at = body.find(standing);
+        ASSERT_NE(at, std::string::npos) << body;
+        EXPECT_EQ(body.find(accept ? kind.object : kind.copy), std::string::npos) << body;
+        EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
+      }
+    }
+  }
+}
+
+// A move over a note's reference takes it along: the source's reference goes
+// into the move away, and the target holds a reference to a copy of the note
+// under an id of its own (its text as read), so that settling leaves one
+// note: accepted, the copy at the target; rejected, the note as read at the
+// source. A note whose copy would repeat a bookmark's name stays with its
+// reference, unmarked.
+TEST(TrackedEdits, AMoveCarriesANoteUnderAnIdOfItsOwn) {
+  const std::string ns = "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+  const struct {
+    const char* name;
+    std::string note;  // the content of footnote 1
+    bool carried;
+  } kinds[] = {
+      {"a note of text", "<w:p><w:r><w:t>Note</w:t></w:r></w:p>", true},
+      {"a note holding a bookmark",
+       "<w:p><w:bookmarkStart w:id=\"8\" w:name=\"n\"/><w:r><w:t>Note</w:t></w:r><w:bookmarkEnd w:id=\"8\"/></w:p>", false},
+  };
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    packagetest::TemporaryRoot root;
+    const std::string body = "<w:p><w:r><w:t>On</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:t "
+                             "xml:space=\"preserve\"> the tab</w:t></w:r></w:p><w:p><w:r><w:t>Next.</w:t></w:r></w:p>";
+    packagetest::Package package = packagetest::Package::minimal(body);
+    package.set("word/footnotes.xml",
+                "<w:footnotes " + ns + "><w:footnote w:id=\"1\">" + kind.note + "</w:footnote></w:footnotes>");
+    WordDocument document = DocxReader::read(package.writeTo(root.input("noted.docx")));
+    enableTrackChanges(document, "Tess");
+    EXPECT_EQ(moveTextAsRevision(document, 0, 0, 4, 1, 0), std::make_pair(std::int64_t{1}, std::int64_t{2}));
+    const std::string written = writtentest::bodyXMLWithoutDates(document);
+    EXPECT_EQ(occurrences(written, "<w:moveFrom "), kind.carried ? 1u : 2u) << written;
+    EXPECT_EQ(occurrences(written, "<w:footnoteReference w:id=\"1\"/>"), 1u) << written;
+    EXPECT_EQ(occurrences(written, "<w:footnoteReference w:id=\"2\"/>"), kind.carried ? 1u : 0u) << written;
+    if (kind.carried) {
+      const std::size_t copy = written.find("<w:footnoteReference w:id=\"2\"/>");
+      EXPECT_LT(written.find("<w:moveTo "), copy) << written;
+      EXPECT_LT(copy, written.find("</w:moveTo>")) << written;
+      const std::vector<NoteInfo> notes = getFootnotes(document);
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_EQ(notes[1].id, 2);
+      EXPECT_EQ(notes[1].text, "Note");
+    }
+    const std::string path = root.input("moved.docx").string();
+    DocxWriter::write(document, path);
+    for (const WordDocument& read : {document, DocxReader::read(path)}) {
+      EXPECT_EQ(listChanges(read).size(), kind.carried ? 2u : 3u);
+      EXPECT_EQ(getFootnotes(read).size(), kind.carried ? 2u : 1u);
+      if (!kind.carried) continue;
+      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = read;
+        if (byId) {
+          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        } else {
+          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        }
+        EXPECT_TRUE(listChanges(settled).empty());
+        const std::vector<NoteInfo> notes = getFootnotes(settled);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].id, accept ? 2 : 1);
+        EXPECT_EQ(notes[0].text, "Note");
+        const std::string settledBody = writtentest::bodyXMLWithoutDates(settled);
+        const std::string reference = std::string("<w:footnoteReference w:id=\"") + (accept ? "2" : "1") + "\"/>";
+        const std::size_t at = settledBody.find(reference);
+        ASSERT_NE(at, std::string::npos) << settledBody;
+        EXPECT_EQ(at > settledBody.find("</w:p>"), accept) << settledBody;
+      }
     }
   }
 }
