@@ -10,9 +10,11 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/operations/BlockMarkerSweep.h"
 #include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/operations/RunRemoval.h"
 #include "tessaro/operations/SectionOperations.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
@@ -391,6 +393,28 @@ std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& 
   return reader::readBlockFragment(xml, document.styles, document.numbering, 1, source.relationships);
 }
 
+// Takes out of a header's copy what stands once in a document and stays in
+// the header it copies: bookmarks, the range markers and reference marks of
+// comments (in paragraphs and between blocks), references to notes (a note
+// referred to twice would be numbered twice).
+void dropAnchorsOfTheOriginal(std::vector<BodyChild>& children) {
+  dropBookmarkMarkers(children);
+  const auto isMarker = [](const ParagraphChild& c) { return c.as<CommentRangeMarker>() != nullptr; };
+  const BlockMarkerSweep ranges{[](const RawElement& raw) { return keptRangeMarkerId(raw, "commentRange").has_value(); },
+                                {},
+                                [&](const Paragraph& paragraph) {
+                                  return std::any_of(paragraph.children.begin(), paragraph.children.end(), isMarker);
+                                },
+                                [&](Paragraph& paragraph) { std::erase_if(paragraph.children, isMarker); }};
+  if (ranges.heldBy(children)) ranges.dropFrom(children);
+  Body held{children};
+  const auto isReference = [](const RawElement& element) {
+    return element.name == "commentReference" || element.name == "footnoteReference" ||
+           element.name == "endnoteReference";
+  };
+  if (removeRunElementsWhere(held, isReference) > 0) children = held.children.get();
+}
+
 }  // namespace
 
 std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int64_t sectionIndex,
@@ -409,12 +433,13 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   document.headers.push_back(std::move(copy));
   takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);
   // The header copied from, no longer shown, takes its changes with it;
-  // still shown by another section, it keeps its bookmarks.
+  // still shown by another section, it keeps its bookmarks, comments and
+  // note references.
   if (findById(document.headers, *shown) == document.headers.end()) {
     document.forgetStoryRevisions(RevisionSource::header(*shown));
   } else {
     const auto at = static_cast<std::size_t>(findById(document.headers, named.id) - document.headers.begin());
-    dropBookmarkMarkers(document.headers.edit()[at].bodyChildren);
+    dropAnchorsOfTheOriginal(document.headers.edit()[at].bodyChildren);
   }
   markNewPart(document, named.fileName);
   return named.fileName;
