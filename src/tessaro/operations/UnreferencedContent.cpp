@@ -191,6 +191,42 @@ Paragraph* lastParagraphOf(BodyChild& block) {
   return lastParagraphOf(block.editContentControl()->children.back());
 }
 
+// Whether a block only marks a point (a range's start or end): nothing a
+// comment could be about.
+bool marksAPoint(const BodyChild& block) {
+  const RawElement* raw = block.asRawBlockElement();
+  return block.asBookmarkMarker() || (raw && (raw->name == "commentRangeStart" || raw->name == "commentRangeEnd" ||
+                                              raw->name == "bookmarkStart" || raw->name == "bookmarkEnd"));
+}
+
+// The comments of `ids` whose range an edit emptied: its start and its end
+// stand side by side between blocks (with nothing but other marks between),
+// as they do once every block they held went.
+void collectEmptyRanges(const std::vector<BodyChild>& blocks, const std::set<std::int64_t>& ids,
+                        std::set<std::int64_t>& empty) {
+  const auto idOf = [](const RawElement* raw, std::string_view tag) -> std::optional<std::int64_t> {
+    const auto id = raw ? rawAttributeValueOf(raw->xml, tag, "w:id") : std::nullopt;
+    return id ? parseInt64(*id) : std::nullopt;
+  };
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const BodyChild& block = blocks[i];
+    if (const RawElement* raw = block.asRawBlockElement(); raw && raw->name == "commentRangeStart") {
+      const auto id = idOf(raw, "w:commentRangeStart");
+      if (!id || !ids.contains(*id)) continue;
+      for (std::size_t j = i + 1; j < blocks.size() && marksAPoint(blocks[j]); ++j) {
+        const RawElement* end = blocks[j].asRawBlockElement();
+        if (end && end->name == "commentRangeEnd" && idOf(end, "w:commentRangeEnd") == id) empty.insert(*id);
+      }
+    } else if (const Table* table = block.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) collectEmptyRanges(cell->children, ids, empty);
+      }
+    } else if (const BlockContentControl* control = block.asContentControl()) {
+      collectEmptyRanges(control->children, ids, empty);
+    }
+  }
+}
+
 // Puts a reference mark right after the range end of each comment of `ids`,
 // as Word keeps the mark of a comment whose range an edit shrank or gave new
 // text: after the end in its paragraph. An end that stands between blocks
@@ -215,12 +251,7 @@ class RangeEndMarks {
     std::vector<std::int64_t> opening;
     // Range markers between blocks stand at a point: the paragraph before or
     // after an end is looked for past them.
-    const auto isMarker = [&](std::size_t at) {
-      const RawElement* raw = blocks[at].asRawBlockElement();
-      return blocks[at].asBookmarkMarker() ||
-             (raw && (raw->name == "commentRangeStart" || raw->name == "commentRangeEnd" ||
-                      raw->name == "bookmarkStart" || raw->name == "bookmarkEnd"));
-    };
+    const auto isMarker = [&](std::size_t at) { return marksAPoint(blocks[at]); };
     for (std::size_t i = 0; i < blocks.size() && (!ids_.empty() || !opening.empty()); ++i) {
       const RawElement* raw = blocks[i].asRawBlockElement();
       if (raw && raw->name == "commentRangeEnd") {
@@ -455,6 +486,15 @@ void ReferenceWatch::dropUnreferenced(WordDocument& document) const {
     if (!holds(document.comments->comments, id)) continue;
     const bool rangeStays = ranges_ == Ranges::keepComment && standing.ids[commentRange].contains(id);
     (rangeStays ? anchored : gone).insert(id);
+  }
+  // A range left holding nothing went with its text, as in Word.
+  if (!anchored.empty()) {
+    std::set<std::int64_t> empty;
+    collectEmptyRanges(now, anchored, empty);
+    for (const std::int64_t id : empty) {
+      anchored.erase(id);
+      gone.insert(id);
+    }
   }
   // Before any removal, which may take blocks (range marks between them) away.
   if (!anchored.empty()) markBesideRangeEnds(document, std::move(anchored));

@@ -611,7 +611,7 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
   const auto endBetweenTwoRows = [&](const std::string& a) { return endBetweenCells(a, true); };
   // Its range starts between blocks right before a block control whose
   // content holds the rest (the end and the mark), which goes with it: the
-  // end is put back beside the start.
+  // range is left holding nothing, and the comment goes as in Word.
   const auto startBeforeControl = [&](const std::string& a) {
     const std::string start = "<w:commentRangeStart w:id=\"5\"/>";
     const std::size_t at = a.find(start);
@@ -668,7 +668,7 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
       {"a range that ends between rows", endBetweenTwoRows, "update_cell",
        R"("table_index":0,"row":1,"col":0,"text":"New")", "C"},
       {"a range that starts before a control that goes", startBeforeControl, "delete_content_control",
-       R"("id":79,"keep_content":false)", "C"},
+       R"("id":79,"keep_content":false)", ""},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
   const std::string ns = packagetest::kWordNamespaces;
