@@ -16,6 +16,7 @@
 #include "tessaro/operations/PartTextPatterns.h"
 #include "tessaro/operations/RunRemoval.h"
 #include "tessaro/operations/SectionOperations.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/reader/DocumentPasses.h"
@@ -72,15 +73,17 @@ void recordCopiedChanges(WordDocument& document, const Header& copy) {
 template <typename Parts>
 void dropIfUnreferenced(WordDocument& document, Parts& parts, HeaderFooterKind kind, const std::string& id) {
   if (sectionsReference(document, kind, id)) return;
-  bool dropped = false;
+  std::vector<BodyChild> went;
   for (std::size_t i = parts.size(); i-- > 0;) {
     if (parts.get()[i].id != id) continue;
+    went.insert(went.end(), parts.get()[i].bodyChildren.begin(), parts.get()[i].bodyChildren.end());
     parts.erase(i);
-    dropped = true;
   }
-  if (!dropped) return;
+  if (went.empty()) return;
   document.markPartDirty(kContentTypes);
   document.markPartDirty(kDocumentRelationships);
+  // The comments and notes only it referred to go with it.
+  dropMarkedOnlyIn(document, went);
 }
 
 // The section names `id` for its part of the type; the parts it named
@@ -167,13 +170,15 @@ void replaceText(WordDocument& document, Parts& parts, const std::string& id, st
   // iterator points into the shared one.
   const auto at = static_cast<std::size_t>(found - parts.begin());
   auto& part = parts.edit()[at];
-  part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
+  const std::vector<BodyChild> went = std::exchange(part.bodyChildren, {BodyChild::paragraph(Paragraph(std::move(text)))});
   // A footer made to show a page number is written from its format while it
   // has one: the text takes its place.
   if constexpr (requires { part.pageNumberFormat; }) part.pageNumberFormat.reset();
   document.markPartDirty("word/" + part.fileName());
-  // The changes its content held go with it.
+  // The changes its content held go with it, and the comments and notes
+  // only it referred to.
   document.forgetStoryRevisions(source);
+  dropMarkedOnlyIn(document, went);
 }
 
 // The section's slots for headers (footers), the single default one first.
@@ -241,9 +246,12 @@ std::optional<std::string> deletePart(WordDocument& document, Parts& parts, cons
   const auto found = findById(parts, id);
   if (found == parts.end()) return std::nullopt;
   std::string fileName = found->fileName();
+  const std::vector<BodyChild> went = found->bodyChildren;
   parts.erase(static_cast<std::size_t>(found - parts.begin()));
   document.markPartDirty(kContentTypes);
   document.markPartDirty(kDocumentRelationships);
+  // The comments and notes only it referred to go with it.
+  dropMarkedOnlyIn(document, went);
   if (findById(parts, id) != parts.end()) return fileName;
   document.forgetStoryRevisions(header ? RevisionSource::header(id) : RevisionSource::footer(id));
   bool dropped = false;

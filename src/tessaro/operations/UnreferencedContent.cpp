@@ -421,25 +421,55 @@ std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks) {
   return std::move(marks.ids[comment]);
 }
 
+namespace {
+
+// The marks standing anywhere a comment or a note may be referred to from:
+// the body, the notes, the headers and the footers.
+References standingIn(const WordDocument& document) {
+  References standing;
+  for (const BodyChild& block : document.body.children.get()) standing.block(block);
+  const auto in = [&](const auto& stories) {
+    for (const auto& story : stories) {
+      for (const BodyChild& block : story.bodyChildren) standing.block(block);
+    }
+  };
+  in(document.footnotes.notes);
+  in(document.endnotes.notes);
+  in(document.headers);
+  in(document.footers);
+  return standing;
+}
+
+// Removes the comments and notes of `taken` that no mark left names.
+void dropTakenMarkedNowhere(WordDocument& document, References taken) {
+  if (taken.noReferences()) return;
+  taken.dropReferencesOf(standingIn(document));
+  for (const std::int64_t id : taken.ids[comment]) {
+    while (holds(document.comments->comments, id)) deleteComment(document, id);
+  }
+  for (const std::int64_t id : taken.ids[footnote]) {
+    while (holds(document.footnotes.notes, id)) deleteFootnote(document, id);
+  }
+  for (const std::int64_t id : taken.ids[endnote]) {
+    while (holds(document.endnotes.notes, id)) deleteEndnote(document, id);
+  }
+}
+
+}  // namespace
+
 void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids) {
   References taken;
   for (const std::int64_t id : ids) {
     if (holds(document.comments->comments, id)) taken.ids[comment].insert(id);
   }
-  if (taken.noReferences()) return;
-  References standing;
-  for (const BodyChild& block : document.body.children.get()) standing.block(block);
-  const auto inNotes = [&](const auto& notes) {
-    for (const auto& note : notes) {
-      for (const BodyChild& block : note.bodyChildren) standing.block(block);
-    }
-  };
-  inNotes(document.footnotes.notes);
-  inNotes(document.endnotes.notes);
-  taken.dropReferencesOf(standing);
-  for (const std::int64_t id : taken.ids[comment]) {
-    while (holds(document.comments->comments, id)) deleteComment(document, id);
-  }
+  dropTakenMarkedNowhere(document, std::move(taken));
+}
+
+void dropMarkedOnlyIn(WordDocument& document, const std::vector<BodyChild>& went) {
+  if (!holdsReferencedContent(document)) return;
+  References taken;
+  for (const BodyChild& block : went) taken.block(block);
+  dropTakenMarkedNowhere(document, std::move(taken));
 }
 
 ReferenceWatch::ReferenceWatch(const WordDocument& document, Ranges ranges) : ranges_(ranges) {
