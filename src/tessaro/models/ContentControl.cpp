@@ -177,6 +177,15 @@ std::string withoutRunStyle(std::string_view runs, std::string_view style) {
   return out;
 }
 
+void keepContentAsRead(const ContentControl& before, ContentControl& read) {
+  read.contentAsRead = before.contentAsRead;
+  for (ContentControl& nested : read.children) {
+    const auto same = std::find_if(before.children.begin(), before.children.end(),
+                                   [&](const ContentControl& was) { return was.sdt.id == nested.sdt.id; });
+    if (same != before.children.end()) keepContentAsRead(*same, nested);
+  }
+}
+
 namespace {
 
 ContentControl makeControl(SDTType type, std::optional<std::string> tag, std::optional<std::string> alias,

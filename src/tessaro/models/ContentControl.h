@@ -138,5 +138,13 @@ struct ContentControl {
   friend bool operator==(const ContentControl&, const ContentControl&) = default;
 };
 
+// Gives `read`, this control read again from its own XML once a change in it
+// was made or settled, what `before` showed as read (the content a binding
+// or a placeholder put there, the placeholder's style taken from the
+// document's styles), and to its nested controls theirs (matched by id): a
+// reading of that XML alone would take the changed content for what it
+// showed, and knows no styles.
+void keepContentAsRead(const ContentControl& before, ContentControl& read);
+
 
 }  // namespace tessaro

@@ -10,10 +10,13 @@
 
 #include "tessaro/errors/WordError.h"
 #include "tessaro/models/ParagraphId.h"
+#include "tessaro/operations/BlockMarkerSweep.h"
 #include "tessaro/operations/BookmarkOperations.h"
 #include "tessaro/operations/DocumentIds.h"
 #include "tessaro/operations/PartTextPatterns.h"
+#include "tessaro/operations/RunRemoval.h"
 #include "tessaro/operations/SectionOperations.h"
+#include "tessaro/operations/UnreferencedContent.h"
 #include "tessaro/package/PackageContentsOf.h"
 #include "tessaro/package/StoryPartNames.h"
 #include "tessaro/reader/DocumentPasses.h"
@@ -70,15 +73,17 @@ void recordCopiedChanges(WordDocument& document, const Header& copy) {
 template <typename Parts>
 void dropIfUnreferenced(WordDocument& document, Parts& parts, HeaderFooterKind kind, const std::string& id) {
   if (sectionsReference(document, kind, id)) return;
-  bool dropped = false;
+  std::vector<BodyChild> went;
   for (std::size_t i = parts.size(); i-- > 0;) {
     if (parts.get()[i].id != id) continue;
+    went.insert(went.end(), parts.get()[i].bodyChildren.begin(), parts.get()[i].bodyChildren.end());
     parts.erase(i);
-    dropped = true;
   }
-  if (!dropped) return;
+  if (went.empty()) return;
   document.markPartDirty(kContentTypes);
   document.markPartDirty(kDocumentRelationships);
+  // The comments and notes only it referred to go with it.
+  dropMarkedOnlyIn(document, went);
 }
 
 // The section names `id` for its part of the type; the parts it named
@@ -165,13 +170,15 @@ void replaceText(WordDocument& document, Parts& parts, const std::string& id, st
   // iterator points into the shared one.
   const auto at = static_cast<std::size_t>(found - parts.begin());
   auto& part = parts.edit()[at];
-  part.bodyChildren = {BodyChild::paragraph(Paragraph(std::move(text)))};
+  const std::vector<BodyChild> went = std::exchange(part.bodyChildren, {BodyChild::paragraph(Paragraph(std::move(text)))});
   // A footer made to show a page number is written from its format while it
   // has one: the text takes its place.
   if constexpr (requires { part.pageNumberFormat; }) part.pageNumberFormat.reset();
   document.markPartDirty("word/" + part.fileName());
-  // The changes its content held go with it.
+  // The changes its content held go with it, and the comments and notes
+  // only it referred to.
   document.forgetStoryRevisions(source);
+  dropMarkedOnlyIn(document, went);
 }
 
 // The section's slots for headers (footers), the single default one first.
@@ -239,9 +246,12 @@ std::optional<std::string> deletePart(WordDocument& document, Parts& parts, cons
   const auto found = findById(parts, id);
   if (found == parts.end()) return std::nullopt;
   std::string fileName = found->fileName();
+  const std::vector<BodyChild> went = found->bodyChildren;
   parts.erase(static_cast<std::size_t>(found - parts.begin()));
   document.markPartDirty(kContentTypes);
   document.markPartDirty(kDocumentRelationships);
+  // The comments and notes only it referred to go with it.
+  dropMarkedOnlyIn(document, went);
   if (findById(parts, id) != parts.end()) return fileName;
   document.forgetStoryRevisions(header ? RevisionSource::header(id) : RevisionSource::footer(id));
   bool dropped = false;
@@ -378,6 +388,28 @@ std::vector<BodyChild> withFreshIds(const WordDocument& document, const Header& 
   return reader::readBlockFragment(xml, document.styles, document.numbering, 1, source.relationships);
 }
 
+// Takes out of a header's copy what stands once in a document and stays in
+// the header it copies: bookmarks, the range markers and reference marks of
+// comments (in paragraphs and between blocks), references to notes (a note
+// referred to twice would be numbered twice).
+void dropAnchorsOfTheOriginal(std::vector<BodyChild>& children) {
+  dropBookmarkMarkers(children);
+  const auto isMarker = [](const ParagraphChild& c) { return c.as<CommentRangeMarker>() != nullptr; };
+  const BlockMarkerSweep ranges{[](const RawElement& raw) { return keptRangeMarkerId(raw, "commentRange").has_value(); },
+                                {},
+                                [&](const Paragraph& paragraph) {
+                                  return std::any_of(paragraph.children.begin(), paragraph.children.end(), isMarker);
+                                },
+                                [&](Paragraph& paragraph) { std::erase_if(paragraph.children, isMarker); }};
+  if (ranges.heldBy(children)) ranges.dropFrom(children);
+  Body held{children};
+  const auto isReference = [](const RawElement& element) {
+    return element.name == "commentReference" || element.name == "footnoteReference" ||
+           element.name == "endnoteReference";
+  };
+  if (removeRunElementsWhere(held, isReference) > 0) children = held.children.get();
+}
+
 }  // namespace
 
 std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int64_t sectionIndex,
@@ -396,12 +428,13 @@ std::optional<std::string> unlinkSectionHeader(WordDocument& document, std::int6
   document.headers.push_back(std::move(copy));
   takeOverReference(document, document.headers, HeaderFooterKind::header, sectionIndex, type, named.id);
   // The header copied from, no longer shown, takes its changes with it;
-  // still shown by another section, it keeps its bookmarks.
+  // still shown by another section, it keeps its bookmarks, comments and
+  // note references.
   if (findById(document.headers, *shown) == document.headers.end()) {
     document.forgetStoryRevisions(RevisionSource::header(*shown));
   } else {
     const auto at = static_cast<std::size_t>(findById(document.headers, named.id) - document.headers.begin());
-    dropBookmarkMarkers(document.headers.edit()[at].bodyChildren);
+    dropAnchorsOfTheOriginal(document.headers.edit()[at].bodyChildren);
   }
   markNewPart(document, named.fileName);
   return named.fileName;

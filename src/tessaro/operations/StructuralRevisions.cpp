@@ -527,7 +527,10 @@ void settleKeptChildren(Paragraph& paragraph, bool accept, ChangePick* pick) {
         auto read = settledAndRead(control->toXML(), accept, pick, [&](const XMLPart& part, pugi::xml_node root) {
           return reader::parseSDT(part, root, control->parentSdtId);
         });
-        if (read) child = ParagraphChild(std::move(*read));
+        if (read) {
+          keepContentAsRead(*control, *read);
+          child = ParagraphChild(std::move(*read));
+        }
       } else if (auto settled = settledControlContent(control->content, accept, pick)) {
         child.edit<ContentControl>()->content = std::move(*settled);
       }

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include <exception>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -163,6 +165,8 @@ struct NestedControlStretch {
   std::size_t begin = 0;
   std::size_t end = 0;
   Paragraph content;
+  // Where the control whose content the stretch is starts.
+  std::size_t control = 0;
 };
 
 // Whether the control and every control nested in it hold XML content (or none).
@@ -197,7 +201,12 @@ bool nestedControlStretches(const XMLPart& part, pugi::xml_node sdt, std::vector
     if (name == "w:p" || name == "w:tbl") return false;
     const std::optional<std::pair<std::size_t, std::size_t>> range = part.sourceRange(child);
     if (!range) return false;
-    if (!open) open.emplace().begin = range->first;
+    if (!open) {
+      open.emplace().begin = range->first;
+      const std::optional<std::pair<std::size_t, std::size_t>> own = part.sourceRange(sdt);
+      if (!own) return false;
+      open->control = own->first;
+    }
     open->end = range->second;
     if (name == "w:r") {
       open->content.children.emplace_back(reader::parseRun(part, child, RelationshipsCollection{}));
@@ -330,8 +339,20 @@ bool stretchChanged(const Paragraph& content) {
   });
 }
 
+// The placeholder style some control of the tree took from the document's styles.
+std::optional<std::string> placeholderStyleIn(const ContentControl& control) {
+  if (control.contentAsRead.placeholderStyle) return control.contentAsRead.placeholderStyle;
+  for (const ContentControl& nested : control.children) {
+    if (auto style = placeholderStyleIn(nested)) return style;
+  }
+  return std::nullopt;
+}
+
 // The control's XML with each changed stretch written anew, every other
-// byte as it was, read again as a control.
+// byte as it was, read again as a control. A control given text of its own
+// there that showed its placeholder or its binding's value no longer does,
+// and its runs lose the placeholder's style, as for a control without
+// nested ones.
 ContentControl nestedControlWithContents(const ContentControl& control, const std::vector<Paragraph>& contents) {
   std::string xml;
   try {
@@ -339,12 +360,41 @@ ContentControl nestedControlWithContents(const ContentControl& control, const st
     const XMLPart part(bytes, kDocumentPart);
     const std::optional<std::vector<NestedControlStretch>> stretches = nestedControlStretchesOf(part);
     if (!stretches || stretches->size() != contents.size()) throw std::runtime_error("stretches");
-    std::size_t at = 0;
+    // The controls a change gave text, by where they start, with where their content starts.
+    std::map<std::size_t, std::size_t> own;
     for (std::size_t k = 0; k < contents.size(); ++k) {
       if (!stretchChanged(contents[k])) continue;
-      xml.append(bytes, at, (*stretches)[k].begin - at);
-      xml += innerXML(contents[k]);
-      at = (*stretches)[k].end;
+      const std::size_t start = (*stretches)[k].control;
+      const std::size_t content = bytes.find("<w:sdtContent", start);
+      const std::string_view opening = std::string_view(bytes).substr(start, content - start);
+      if (opening.find("showingPlcHdr") != std::string_view::npos ||
+          opening.find("dataBinding") != std::string_view::npos) {
+        own.emplace(start, content);
+      }
+    }
+    const std::optional<std::string> style = own.empty() ? std::nullopt : placeholderStyleIn(control);
+    auto opening = own.begin();
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < contents.size(); ++k) {
+      const NestedControlStretch& stretch = (*stretches)[k];
+      const bool changed = stretchChanged(contents[k]);
+      const bool restyled = style && own.contains(stretch.control);
+      if (!changed && !restyled) continue;
+      // The openings of the controls given text of their own, before it.
+      for (; opening != own.end() && opening->first < stretch.begin; ++opening) {
+        xml.append(bytes, at, opening->first - at);
+        xml += openingWithContentOfItsOwn(std::string_view(bytes).substr(opening->first, opening->second - opening->first));
+        at = opening->second;
+      }
+      xml.append(bytes, at, stretch.begin - at);
+      const std::string written = changed ? innerXML(contents[k]) : bytes.substr(stretch.begin, stretch.end - stretch.begin);
+      xml += restyled ? withoutRunStyle(written, *style) : written;
+      at = stretch.end;
+    }
+    for (; opening != own.end(); ++opening) {
+      xml.append(bytes, at, opening->first - at);
+      xml += openingWithContentOfItsOwn(std::string_view(bytes).substr(opening->first, opening->second - opening->first));
+      at = opening->second;
     }
     xml.append(bytes, at, std::string::npos);
   } catch (const std::exception&) {
@@ -353,6 +403,7 @@ ContentControl nestedControlWithContents(const ContentControl& control, const st
   ContentControl written = readWritten(std::move(xml), [&control](const XMLPart& part, pugi::xml_node root) {
     return reader::parseSDT(part, root, control.parentSdtId);
   });
+  keepContentAsRead(control, written);
   return written;
 }
 

@@ -14,7 +14,6 @@
 #include "tessaro/models/ContentControl.h"
 #include "tessaro/models/ParagraphChildWalk.h"
 #include "tessaro/models/Table.h"
-#include "tessaro/operations/BlockEditWalk.h"
 #include "tessaro/operations/CommentOperations.h"
 #include "tessaro/operations/NoteOperations.h"
 #include "tessaro/text/Numbers.h"
@@ -166,23 +165,25 @@ Run referenceMark(std::int64_t id) {
   return mark;
 }
 
-// The last paragraph of a table's last cell or of a control's content (the
-// text right before what follows the block), on the path down to it edited;
-// null, changing nothing, when it ends in none.
+// Whether a block ends in a paragraph: it is one, or the last block of a
+// table's last cell or of a control's content does, at any depth.
+bool endsInParagraph(const BodyChild& child) {
+  if (child.asParagraph()) return true;
+  if (const Table* table = child.asTable()) {
+    if (table->rows.empty() || table->rows.back()->cells.empty()) return false;
+    const auto& children = table->rows.back()->cells.back()->children;
+    return !children.empty() && endsInParagraph(children.back());
+  }
+  if (const BlockContentControl* control = child.asContentControl()) {
+    return !control->children.empty() && endsInParagraph(control->children.back());
+  }
+  return false;
+}
+
+// The last paragraph of a block (the text right before what follows it), on
+// the path down to it edited; null, changing nothing, when it ends in none.
 Paragraph* lastParagraphOf(BodyChild& block) {
-  const auto endsInParagraph = [](const auto& self, const BodyChild& child) -> bool {
-    if (child.asParagraph()) return true;
-    if (const Table* table = child.asTable()) {
-      if (table->rows.empty() || table->rows.back()->cells.empty()) return false;
-      const auto& children = table->rows.back()->cells.back()->children;
-      return !children.empty() && self(self, children.back());
-    }
-    if (const BlockContentControl* control = child.asContentControl()) {
-      return !control->children.empty() && self(self, control->children.back());
-    }
-    return false;
-  };
-  if (!endsInParagraph(endsInParagraph, block)) return nullptr;
+  if (!endsInParagraph(block)) return nullptr;
   if (block.asParagraph()) return block.editParagraph();
   if (block.asTable()) {
     Table& table = *block.editTable();
@@ -191,19 +192,208 @@ Paragraph* lastParagraphOf(BodyChild& block) {
   return lastParagraphOf(block.editContentControl()->children.back());
 }
 
+// Whether a block only marks a point (a range's start or end): nothing a
+// comment could be about.
+bool marksAPoint(const BodyChild& block) {
+  const RawElement* raw = block.asRawBlockElement();
+  return block.asBookmarkMarker() || (raw && (raw->name == "commentRangeStart" || raw->name == "commentRangeEnd" ||
+                                              raw->name == "bookmarkStart" || raw->name == "bookmarkEnd"));
+}
+
+// The comments of `ids` whose range an edit emptied: its start and its end
+// stand side by side between blocks (with nothing but other marks between),
+// as they do once every block they held went.
+void collectEmptyRanges(const std::vector<BodyChild>& blocks, const std::set<std::int64_t>& ids,
+                        std::set<std::int64_t>& empty) {
+  const auto idOf = [](const RawElement* raw, std::string_view tag) -> std::optional<std::int64_t> {
+    const auto id = raw ? rawAttributeValueOf(raw->xml, tag, "w:id") : std::nullopt;
+    return id ? parseInt64(*id) : std::nullopt;
+  };
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const BodyChild& block = blocks[i];
+    if (const RawElement* raw = block.asRawBlockElement(); raw && raw->name == "commentRangeStart") {
+      const auto id = idOf(raw, "w:commentRangeStart");
+      if (!id || !ids.contains(*id)) continue;
+      for (std::size_t j = i + 1; j < blocks.size() && marksAPoint(blocks[j]); ++j) {
+        const RawElement* end = blocks[j].asRawBlockElement();
+        if (end && end->name == "commentRangeEnd" && idOf(end, "w:commentRangeEnd") == id) empty.insert(*id);
+      }
+    } else if (const Table* table = block.asTable()) {
+      for (const auto& row : table->rows) {
+        for (const auto& cell : row->cells) collectEmptyRanges(cell->children, ids, empty);
+      }
+    } else if (const BlockContentControl* control = block.asContentControl()) {
+      collectEmptyRanges(control->children, ids, empty);
+    }
+  }
+}
+
 // Puts a reference mark right after the range end of each comment of `ids`,
 // as Word keeps the mark of a comment whose range an edit shrank or gave new
-// text: after the end in its paragraph. An end that stands between the
-// blocks of the body gets it at the end of the paragraph before, else at the
-// start of the paragraph after, else at the end of the table or control
-// before (its last paragraph).
-void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
-  const auto visit = [&](BodyChild& child, bool) {
+// text: after the end in its paragraph. An end that stands between blocks
+// (of the body, a cell or a block control) gets it at the end of the
+// paragraph before, else at the start of the paragraph after, else at the
+// end of the table or control before (its last paragraph); one between the
+// cells of a row or between rows, in the cell before, else the cell after.
+class RangeEndMarks {
+ public:
+  explicit RangeEndMarks(std::set<std::int64_t> ids) : ids_(std::move(ids)) {}
+
+  // The blocks of `blocks` given marks, by position, each as it stands after
+  // all its edits here.
+  std::vector<std::pair<std::size_t, BodyChild>> list(const std::vector<BodyChild>& blocks) {
+    std::vector<std::pair<std::size_t, BodyChild>> changed;
+    // The block at `at` as it stands after any edit of it here, to be edited further.
+    const auto editable = [&](std::size_t at) -> BodyChild& {
+      if (changed.empty() || changed.back().first != at) changed.emplace_back(at, blocks[at]);
+      return changed.back().second;
+    };
+    // Marks for the start of the paragraph after, in the order of their ends.
+    std::vector<std::int64_t> opening;
+    // Range markers between blocks stand at a point: the paragraph before or
+    // after an end is looked for past them.
+    const auto isMarker = [&](std::size_t at) { return marksAPoint(blocks[at]); };
+    for (std::size_t i = 0; i < blocks.size() && (!ids_.empty() || !opening.empty()); ++i) {
+      const RawElement* raw = blocks[i].asRawBlockElement();
+      if (raw && raw->name == "commentRangeEnd") {
+        const auto id = rawAttributeValueOf(raw->xml, "w:commentRangeEnd", "w:id");
+        const auto number = id ? parseInt64(*id) : std::nullopt;
+        if (!number || !ids_.contains(*number)) continue;
+        std::size_t before = i;  // one past the block before
+        while (before > 0 && isMarker(before - 1)) --before;
+        std::size_t after = i + 1;
+        while (after < blocks.size() && isMarker(after)) ++after;
+        if (before > 0 && blocks[before - 1].asParagraph()) {
+          editable(before - 1).editParagraph()->children.push_back(referenceMark(*number));
+        } else if (after < blocks.size() && blocks[after].asParagraph()) {
+          opening.push_back(*number);
+        } else if (before > 0) {
+          const std::size_t at = before - 1;
+          BodyChild block = changed.empty() || changed.back().first != at ? blocks[at] : changed.back().second;
+          Paragraph* last = lastParagraphOf(block);
+          if (!last) continue;
+          last->children.push_back(referenceMark(*number));
+          editable(at) = std::move(block);
+        } else {
+          continue;
+        }
+        ids_.erase(*number);
+        continue;
+      }
+      BodyChild copy = blocks[i];
+      const bool edited = block(copy);
+      if (!opening.empty() && copy.asParagraph()) {
+        std::vector<ParagraphChild>& children = copy.editParagraph()->children;
+        for (auto mark = opening.rbegin(); mark != opening.rend(); ++mark) {
+          children.insert(children.begin(), referenceMark(*mark));
+        }
+        opening.clear();
+      } else if (!edited) {
+        continue;
+      }
+      changed.emplace_back(i, std::move(copy));
+    }
+    return changed;
+  }
+
+ private:
+  // Gives `child` (a copy sharing its node) the marks of the ends it holds;
+  // true when it changed, only on the path down to what changed.
+  bool block(BodyChild& child) {
+    if (child.asParagraph()) return paragraph(child);
+    if (const Table* table = child.asTable()) {
+      // Reads go through the node as it was; writes to the child's own copy.
+      Table* edited = nullptr;
+      const auto editTable = [&]() -> Table& {
+        if (!edited) edited = child.editTable();
+        return *edited;
+      };
+      for (std::size_t r = 0; r < table->rows.size() && !ids_.empty(); ++r) {
+        const TableRow& row = *table->rows[r];
+        for (std::size_t c = 0; c < row.cells.size() && !ids_.empty(); ++c) {
+          auto changed = list(row.cells[c]->children);
+          if (changed.empty()) continue;
+          TableCell& cell = editTable().rows[r].edit().cells[c].edit();
+          for (auto& [at, replacement] : changed) cell.children[at] = std::move(replacement);
+        }
+        // Ends Word closed between the cells: in the cell before, else the cell after.
+        endsBetween(row.cells, [&](std::size_t c) -> TableCell& { return editTable().rows[r].edit().cells[c].edit(); },
+                    [](const TableCell& cell) -> const std::vector<BodyChild>& { return cell.children; },
+                    [](TableCell& cell) -> std::vector<BodyChild>& { return cell.children; });
+      }
+      // And between the rows: in the last cell of the row before, else the first of the row after.
+      endsBetween(table->rows, [&](std::size_t r) -> TableRow& { return editTable().rows[r].edit(); },
+                  [](const TableRow& row) -> const std::vector<BodyChild>& {
+                    static const std::vector<BodyChild> none;
+                    return row.cells.empty() ? none : row.cells.back()->children;
+                  },
+                  [](TableRow& row) -> std::vector<BodyChild>& { return row.cells.back().edit().children; },
+                  [](const TableRow& row) -> const std::vector<BodyChild>& {
+                    static const std::vector<BodyChild> none;
+                    return row.cells.empty() ? none : row.cells.front()->children;
+                  },
+                  [](TableRow& row) -> std::vector<BodyChild>& { return row.cells.front().edit().children; });
+      return edited != nullptr;
+    }
+    if (const BlockContentControl* control = child.asContentControl()) {
+      auto changed = list(control->children);
+      if (changed.empty()) return false;
+      BlockContentControl& own = *child.editContentControl();
+      for (auto& [at, replacement] : changed) own.children[at] = std::move(replacement);
+      return true;
+    }
+    return false;
+  }
+
+  // The ends of `ids_` kept between the nodes of `nodes` (cells of a row,
+  // rows of a table) get their mark at the end of the last paragraph of the
+  // node before, else at the start of the first paragraph of the node after.
+  // `edit(i)` gives node i to change; `last`/`first` its blocks at that side,
+  // read and to edit.
+  template <typename T, typename Edit, typename Read, typename Write>
+  void endsBetween(const NodeList<T>& nodes, Edit edit, Read last, Write lastToEdit) {
+    endsBetween(nodes, edit, last, lastToEdit, last, lastToEdit);
+  }
+  template <typename T, typename Edit, typename ReadLast, typename WriteLast, typename ReadFirst, typename WriteFirst>
+  void endsBetween(const NodeList<T>& nodes, Edit edit, ReadLast last, WriteLast lastToEdit, ReadFirst first,
+                   WriteFirst firstToEdit) {
+    std::size_t before = 0;  // the nodes met so far
+    for (const auto& entry : nodes.entries()) {
+      if (ids_.empty()) return;
+      const RawElement* raw = NodeList<T>::keptOf(entry);
+      if (!raw) {
+        ++before;
+        continue;
+      }
+      if (raw->name != "commentRangeEnd") continue;
+      const auto id = rawAttributeValueOf(raw->xml, "w:commentRangeEnd", "w:id");
+      const auto number = id ? parseInt64(*id) : std::nullopt;
+      if (!number || !ids_.contains(*number)) continue;
+      if (before > 0) {
+        const std::vector<BodyChild>& read = last(*nodes[before - 1]);
+        if (!read.empty() && endsInParagraph(read.back())) {
+          lastParagraphOf(lastToEdit(edit(before - 1)).back())->children.push_back(referenceMark(*number));
+          ids_.erase(*number);
+          continue;
+        }
+      }
+      if (before < nodes.size()) {
+        const std::vector<BodyChild>& read = first(*nodes[before]);
+        if (!read.empty() && read.front().asParagraph()) {
+          std::vector<ParagraphChild>& children = firstToEdit(edit(before)).front().editParagraph()->children;
+          children.insert(children.begin(), referenceMark(*number));
+          ids_.erase(*number);
+        }
+      }
+    }
+  }
+
+  bool paragraph(BodyChild& child) {
     const std::vector<ParagraphChild>& read = child.asParagraph()->children;
     std::vector<std::pair<std::size_t, std::int64_t>> ends;
     for (std::size_t i = 0; i < read.size(); ++i) {
       const auto* marker = read[i].as<CommentRangeMarker>();
-      if (marker && marker->kind == RangeMarkerKind::end && ids.erase(marker->id) > 0) ends.emplace_back(i, marker->id);
+      if (marker && marker->kind == RangeMarkerKind::end && ids_.erase(marker->id) > 0) ends.emplace_back(i, marker->id);
     }
     if (ends.empty()) return false;
     std::vector<ParagraphChild>& children = child.editParagraph()->children;
@@ -212,53 +402,16 @@ void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
       children.insert(children.begin() + static_cast<std::ptrdiff_t>(end->first + 1), referenceMark(end->second));
     }
     return true;
-  };
-  const std::vector<BodyChild>& blocks = document.body.children.get();
-  std::vector<std::pair<std::size_t, BodyChild>> changed;
-  // The block at `at` as it stands after any edit of it here, to be edited further.
-  const auto editable = [&](std::size_t at) -> BodyChild& {
-    if (changed.empty() || changed.back().first != at) changed.emplace_back(at, blocks[at]);
-    return changed.back().second;
-  };
-  // Marks for the start of the paragraph after, in the order of their ends.
-  std::vector<std::int64_t> opening;
-  for (std::size_t i = 0; i < blocks.size() && (!ids.empty() || !opening.empty()); ++i) {
-    const RawElement* raw = blocks[i].asRawBlockElement();
-    if (raw && raw->name == "commentRangeEnd") {
-      const auto id = rawAttributeValueOf(raw->xml, "w:commentRangeEnd", "w:id");
-      const auto number = id ? parseInt64(*id) : std::nullopt;
-      if (!number || !ids.contains(*number)) continue;
-      const bool after = i + 1 < blocks.size() && blocks[i + 1].asParagraph();
-      if (i > 0 && blocks[i - 1].asParagraph()) {
-        editable(i - 1).editParagraph()->children.push_back(referenceMark(*number));
-      } else if (after) {
-        opening.push_back(*number);
-      } else if (i > 0) {
-        BodyChild before = changed.empty() || changed.back().first != i - 1 ? blocks[i - 1] : changed.back().second;
-        Paragraph* last = lastParagraphOf(before);
-        if (!last) continue;
-        last->children.push_back(referenceMark(*number));
-        editable(i - 1) = std::move(before);
-      } else {
-        continue;
-      }
-      ids.erase(*number);
-      continue;
-    }
-    BodyChild copy = blocks[i];
-    const bool edited = walkBlockChildForEdit(copy, true, visit);
-    if (!opening.empty() && copy.asParagraph()) {
-      std::vector<ParagraphChild>& children = copy.editParagraph()->children;
-      for (auto mark = opening.rbegin(); mark != opening.rend(); ++mark) {
-        children.insert(children.begin(), referenceMark(*mark));
-      }
-      opening.clear();
-    } else if (!edited) {
-      continue;
-    }
-    changed.emplace_back(i, std::move(copy));
   }
-  for (auto& [at, replacement] : changed) document.body.children[at] = std::move(replacement);
+
+  std::set<std::int64_t> ids_;
+};
+
+void markBesideRangeEnds(WordDocument& document, std::set<std::int64_t> ids) {
+  RangeEndMarks marks(std::move(ids));
+  for (auto& [at, replacement] : marks.list(document.body.children.get())) {
+    document.body.children[at] = std::move(replacement);
+  }
 }
 
 }  // namespace
@@ -269,25 +422,55 @@ std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks) {
   return std::move(marks.ids[comment]);
 }
 
+namespace {
+
+// The marks standing anywhere a comment or a note may be referred to from:
+// the body, the notes, the headers and the footers.
+References standingIn(const WordDocument& document) {
+  References standing;
+  for (const BodyChild& block : document.body.children.get()) standing.block(block);
+  const auto in = [&](const auto& stories) {
+    for (const auto& story : stories) {
+      for (const BodyChild& block : story.bodyChildren) standing.block(block);
+    }
+  };
+  in(document.footnotes.notes);
+  in(document.endnotes.notes);
+  in(document.headers);
+  in(document.footers);
+  return standing;
+}
+
+// Removes the comments and notes of `taken` that no mark left names.
+void dropTakenMarkedNowhere(WordDocument& document, References taken) {
+  if (taken.noReferences()) return;
+  taken.dropReferencesOf(standingIn(document));
+  for (const std::int64_t id : taken.ids[comment]) {
+    while (holds(document.comments->comments, id)) deleteComment(document, id);
+  }
+  for (const std::int64_t id : taken.ids[footnote]) {
+    while (holds(document.footnotes.notes, id)) deleteFootnote(document, id);
+  }
+  for (const std::int64_t id : taken.ids[endnote]) {
+    while (holds(document.endnotes.notes, id)) deleteEndnote(document, id);
+  }
+}
+
+}  // namespace
+
 void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids) {
   References taken;
   for (const std::int64_t id : ids) {
     if (holds(document.comments->comments, id)) taken.ids[comment].insert(id);
   }
-  if (taken.noReferences()) return;
-  References standing;
-  for (const BodyChild& block : document.body.children.get()) standing.block(block);
-  const auto inNotes = [&](const auto& notes) {
-    for (const auto& note : notes) {
-      for (const BodyChild& block : note.bodyChildren) standing.block(block);
-    }
-  };
-  inNotes(document.footnotes.notes);
-  inNotes(document.endnotes.notes);
-  taken.dropReferencesOf(standing);
-  for (const std::int64_t id : taken.ids[comment]) {
-    while (holds(document.comments->comments, id)) deleteComment(document, id);
-  }
+  dropTakenMarkedNowhere(document, std::move(taken));
+}
+
+void dropMarkedOnlyIn(WordDocument& document, const std::vector<BodyChild>& went) {
+  if (!holdsReferencedContent(document)) return;
+  References taken;
+  for (const BodyChild& block : went) taken.block(block);
+  dropTakenMarkedNowhere(document, std::move(taken));
 }
 
 ReferenceWatch::ReferenceWatch(const WordDocument& document, Ranges ranges) : ranges_(ranges) {
@@ -334,6 +517,15 @@ void ReferenceWatch::dropUnreferenced(WordDocument& document) const {
     if (!holds(document.comments->comments, id)) continue;
     const bool rangeStays = ranges_ == Ranges::keepComment && standing.ids[commentRange].contains(id);
     (rangeStays ? anchored : gone).insert(id);
+  }
+  // A range left holding nothing went with its text, as in Word.
+  if (!anchored.empty()) {
+    std::set<std::int64_t> empty;
+    collectEmptyRanges(now, anchored, empty);
+    for (const std::int64_t id : empty) {
+      anchored.erase(id);
+      gone.insert(id);
+    }
   }
   // Before any removal, which may take blocks (range marks between them) away.
   if (!anchored.empty()) markBesideRangeEnds(document, std::move(anchored));

@@ -45,9 +45,15 @@ class ReferenceWatch {
 std::set<std::int64_t> commentsMarkedIn(const std::vector<BodyChild>& blocks);
 
 // Removes the comments of `ids` (with their replies and marks) whose
-// reference mark stands nowhere in the body or the notes any more: those
-// anchored in a note that went.
+// reference mark stands nowhere in the body, the notes, the headers or the
+// footers any more: those anchored in a note that went.
 void dropCommentsMarkedNowhere(WordDocument& document, const std::set<std::int64_t>& ids);
+
+// Removes the comments and notes whose reference marks `went` held (the
+// content of a header or footer an edit replaced or removed) and that no
+// mark left in the body, the notes, the headers or the footers names: shown
+// nowhere, they would be listed still.
+void dropMarkedOnlyIn(WordDocument& document, const std::vector<BodyChild>& went);
 
 // Runs `edit`, then drops the comments and notes it left without a reference
 // mark. What `edit` answers is answered; when it throws, nothing more is done.

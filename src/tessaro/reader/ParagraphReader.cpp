@@ -131,6 +131,15 @@ class ParagraphParser {
     }
   }
 
+  // A control showing its placeholder, and each nested one that does,
+  // remembers the style the placeholder is shown in.
+  void notePlaceholderStyle(ContentControl& control) {
+    if (control.contentAsRead.runs && control.sdt.showingPlaceholder.value_or(false)) {
+      control.contentAsRead.placeholderStyle = placeholderTextStyle(context_.styles);
+    }
+    for (ContentControl& nested : control.children) notePlaceholderStyle(nested);
+  }
+
   void keepRaw(pugi::xml_node child) {
     paragraph_.children.emplace_back(
         RawElement{child.name()[0] ? std::string(localName(child)) : "<nil>", part_.sourceOf(child)});
@@ -201,9 +210,7 @@ class ParagraphParser {
     } else if (local == "sdt") {
       if (!contentOpensAsModelled(child)) return keepRaw(child);
       ContentControl control = parseSDT(part_, child, std::nullopt);
-      if (control.contentAsRead.runs && control.sdt.showingPlaceholder.value_or(false)) {
-        control.contentAsRead.placeholderStyle = placeholderTextStyle(context_.styles);
-      }
+      notePlaceholderStyle(control);
       children.emplace_back(std::move(control));
     } else if (local == "hyperlink") {
       children.emplace_back(parseHyperlink(part_, child, relationships, n, context_.hyperlinkPrefix));

@@ -558,6 +558,67 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
   };
   const auto endAfterTableThenParagraph = [&](const std::string& a) { return endAfterTable(a, false); };
   const auto endAfterTableLast = [&](const std::string& a) { return endAfterTable(a, true); };
+  // Its range ends between blocks inside a table's cell or a block control
+  // (right after the paragraph it covers), its mark in the paragraph after
+  // that block.
+  const auto endInside = [&](const std::string& a, const std::function<std::string(const std::string&)>& wrap) {
+    const std::size_t mark = a.rfind("<w:r>");
+    std::string covered = a.substr(0, mark);
+    const std::string end = "<w:commentRangeEnd w:id=\"5\"/>";
+    const std::size_t at = covered.find(end);
+    if (at != std::string::npos) covered.erase(at, end.size());
+    return p("<w:r><w:t>Before</w:t></w:r>") + wrap(p(covered) + (at == std::string::npos ? "" : end)) +
+           p(a.substr(mark)) + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto oneCell = [](const std::string& content) {
+    return "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" + content +
+           "</w:tc></w:tr></w:tbl>";
+  };
+  const auto control = [](const std::string& content) {
+    return "<w:sdt><w:sdtPr><w:id w:val=\"79\"/></w:sdtPr><w:sdtContent>" + content + "</w:sdtContent></w:sdt>";
+  };
+  const auto endInCell = [&](const std::string& a) { return endInside(a, oneCell); };
+  const auto endInControl = [&](const std::string& a) { return endInside(a, control); };
+  const auto endInCellInControl = [&](const std::string& a) {
+    return endInside(a, [&](const std::string& content) { return control(oneCell(content)); });
+  };
+  // Inside one cell: its range ends between the cell's first paragraph and
+  // the one that holds its mark, which update_cell takes away.
+  const auto endBetweenCellParagraphs = [&](const std::string& a) {
+    const std::size_t mark = a.rfind("<w:r>");
+    std::string covered = a.substr(0, mark);
+    const std::string end = "<w:commentRangeEnd w:id=\"5\"/>";
+    const std::size_t at = covered.find(end);
+    if (at != std::string::npos) covered.erase(at, end.size());
+    return p("<w:r><w:t>Before</w:t></w:r>") +
+           oneCell(p(covered) + (at == std::string::npos ? "" : end) + p(a.substr(mark))) +
+           p("<w:r><w:t>After</w:t></w:r>");
+  };
+  // Its range ends between two cells of a row, or between two rows, its mark
+  // in the cell after, which update_cell gives new text.
+  const auto endBetweenCells = [&](const std::string& a, bool rows) {
+    const std::size_t mark = a.rfind("<w:r>");
+    std::string covered = a.substr(0, mark);
+    const std::string end = "<w:commentRangeEnd w:id=\"5\"/>";
+    const std::size_t at = covered.find(end);
+    if (at != std::string::npos) covered.erase(at, end.size());
+    const std::string between = (rows ? "</w:tr>" : "") + (at == std::string::npos ? "" : end) + (rows ? "<w:tr>" : "");
+    return p("<w:r><w:t>Before</w:t></w:r>") + "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"2000\"/>" +
+           (rows ? "" : "<w:gridCol w:w=\"2000\"/>") + "</w:tblGrid><w:tr>" + cell(covered) + between +
+           cell(a.substr(mark)) + "</w:tr></w:tbl>" + p("<w:r><w:t>After</w:t></w:r>");
+  };
+  const auto endBetweenTwoCells = [&](const std::string& a) { return endBetweenCells(a, false); };
+  const auto endBetweenTwoRows = [&](const std::string& a) { return endBetweenCells(a, true); };
+  // Its range starts between blocks right before a block control whose
+  // content holds the rest (the end and the mark), which goes with it: the
+  // range is left holding nothing, and the comment goes as in Word.
+  const auto startBeforeControl = [&](const std::string& a) {
+    const std::string start = "<w:commentRangeStart w:id=\"5\"/>";
+    const std::size_t at = a.find(start);
+    const std::string rest = at == std::string::npos ? a : a.substr(start.size());
+    return p("<w:r><w:t>Before</w:t></w:r>") + (at == std::string::npos ? "" : start) + control(p(rest)) +
+           p("<w:r><w:t>After</w:t></w:r>");
+  };
   // The same mark again in the paragraph after.
   const auto twice = [&](const std::string& a) {
     const std::size_t mark = a.rfind("<w:r>");
@@ -596,6 +657,18 @@ TEST(CommentToolsPackageTest, AnEditTakingTheLastReferenceTakesItsCommentOrNote)
       {"a range that ends after a table, a paragraph after", endAfterTableThenParagraph, "delete_paragraph",
        R"("index":1)", "C"},
       {"a range that ends after a table, last", endAfterTableLast, "delete_paragraph", R"("index":1)", "C"},
+      {"a range that ends in a cell", endInCell, "delete_paragraph", R"("index":1)", "C"},
+      // delete_paragraph counts the paragraphs of block controls.
+      {"a range that ends in a block control", endInControl, "delete_paragraph", R"("index":2)", "C"},
+      {"a range that ends in a cell of a control", endInCellInControl, "delete_paragraph", R"("index":1)", "C"},
+      {"a range that ends between a cell's paragraphs", endBetweenCellParagraphs, "update_cell",
+       R"("table_index":0,"row":0,"col":0,"text":"New")", "C"},
+      {"a range that ends between cells", endBetweenTwoCells, "update_cell",
+       R"("table_index":0,"row":0,"col":1,"text":"New")", "C"},
+      {"a range that ends between rows", endBetweenTwoRows, "update_cell",
+       R"("table_index":0,"row":1,"col":0,"text":"New")", "C"},
+      {"a range that starts before a control that goes", startBeforeControl, "delete_content_control",
+       R"("id":79,"keep_content":false)", ""},
       {"a mark that stays elsewhere", twice, "delete_paragraph", R"("index":1)", "CFE"},
   };
   const std::string ns = packagetest::kWordNamespaces;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "server/WordMCPServer.h"
 #include "server/handlers/SessionChecks.h"
@@ -1337,6 +1339,66 @@ TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyle) {
       EXPECT_NE(held.find("<w:b/>"), std::string::npos) << alias << ": " << held;
       EXPECT_EQ(held.find("<w:rPr></w:rPr>"), std::string::npos) << alias << ": " << held;
     }
+  }
+}
+
+// The same through tracked changes and nesting: a control whose runs stand
+// in a change, or that holds another control, is read again when a change
+// in it is settled or made, and a control inside another one is read with
+// it. Each kept the style on its new text (grey in Word) although its
+// placeholder flag went.
+TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyleThroughChangesAndNesting) {
+  const std::string styles = std::string("<w:styles") + tessaro::packagetest::kWordNamespaces +
+                             R"(><w:style w:type="character" w:styleId="Platzhalter"><w:name w:val="Placeholder Text"/>)"
+                             R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)";
+  const std::string styled = R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/></w:rPr><w:t xml:space="preserve">)";
+  const std::string runs = styled + "Enter a name</w:t></w:r>" + styled + " here</w:t></w:r>";
+  const std::string inserted = R"(<w:ins w:id="90" w:author="A" w:date="2024-01-01T00:00:00Z">)" + runs + "</w:ins>";
+  const std::string nested =
+      "<w:sdt>" + properties("Inner", 5, false) + "<w:sdtContent><w:r><w:t>Inner</w:t></w:r></w:sdtContent></w:sdt>";
+  const auto paragraph = [](const std::string& content) {
+    return R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" + content + "</w:p>";
+  };
+  const std::string accept = R"(accept_all_revisions:{})";
+  const std::string track = R"(enable_track_changes:{"author":"B"})";
+  const std::string untrack = R"(disable_track_changes:{})";
+  const std::string replaceName = R"(replace_text:{"find":"Enter a name","replace":"Ada"})";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> calls;  // tool:arguments after the doc id
+  } cases[] = {
+      {"runs in an insertion, accepted", paragraph(control("Name", 1, inserted)), {accept, replaceName}},
+      {"runs in an insertion beside a nested control, accepted", paragraph(control("Name", 1, inserted + nested)),
+       {accept, replaceName}},
+      {"a tracked replacement beside a nested control", paragraph(control("Name", 1, runs + nested)),
+       {track, R"(replace_text:{"find":"a name","replace":"Ada"})"}},
+      {"a tracked replacement, then one of its own", paragraph(control("Name", 1, runs + nested)),
+       {track, R"(replace_text:{"find":"a name","replace":"Ada"})", untrack,
+        R"(replace_text:{"find":"here","replace":"there"})"}},
+      {"inside another control", paragraph("<w:sdt>" + properties("Outer", 6, false) + "<w:sdtContent>" +
+                                           "<w:r><w:t>Outer</w:t></w:r>" + control("Name", 1, runs) +
+                                           "</w:sdtContent></w:sdt>"),
+       {replaceName}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(c.body).set("word/styles.xml", styles));
+    for (const std::string& call : c.calls) {
+      const std::size_t colon = call.find(':');
+      h.ok(call.substr(0, colon), R"({"doc_id":"d")" + std::string(call[colon + 2] == '}' ? "" : ",") +
+                                      call.substr(colon + 2));
+    }
+    const std::string xml = h.savedEntry("word/document.xml");
+    // The control's own runs, up to its nested control or its end.
+    const std::size_t at = xml.find(R"(<w:alias w:val="Name"/>)");
+    ASSERT_NE(at, std::string::npos) << xml;
+    const std::size_t from = xml.find("<w:sdtContent>", at);
+    const std::string held = xml.substr(from, std::min(xml.find("</w:sdtContent>", from), xml.find("<w:sdt>", from)) - from);
+    EXPECT_NE(held.find("Ada"), std::string::npos) << held;
+    EXPECT_EQ(held.find("Platzhalter"), std::string::npos) << held;
+    EXPECT_EQ(xml.find("showingPlcHdr"), std::string::npos) << xml;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <algorithm>
+#include <functional>
 
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "tessaro/operations/SampleDocuments.h"
 #include "tessaro/reader/DocxReader.h"
 #include "tessaro/support/PackageFixture.h"
+#include "tessaro/support/ZipEntries.h"
 #include "tessaro/writer/DocxWriter.h"
 
 namespace tessaro {
@@ -271,6 +274,122 @@ TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderLeavesItsBookmarksOnce) {
     const std::vector<BookmarkEntry> listed = getBookmarks(DocxReader::read(saved));
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0].name, "_GoBack");
+  }
+}
+
+// A comment anchored in a header (files bring them, in a paragraph or
+// closed between its blocks) and a note referred to from one stand once in a
+// document: the copy a section is given anchored each comment a second time
+// and referred to each note twice. The copy holds none of them while the
+// header it copies is still shown, and keeps them when it replaces it.
+TEST(HeaderFooterOperationsTest, AnUnlinkedHeaderLeavesItsCommentsAndNotesOnce) {
+  namespace pkg = packagetest;
+  const std::string ns = pkg::kWordNamespaces;
+  const std::string header =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr" + ns +
+      "><w:p><w:commentRangeStart w:id=\"5\"/><w:r><w:t>Top</w:t></w:r><w:commentRangeEnd w:id=\"5\"/>"
+      "<w:r><w:commentReference w:id=\"5\"/></w:r><w:r><w:footnoteReference w:id=\"7\"/></w:r></w:p>"
+      "<w:p><w:commentRangeStart w:id=\"6\"/><w:r><w:t>Second</w:t></w:r></w:p><w:commentRangeEnd w:id=\"6\"/>"
+      "<w:p><w:r><w:t>Third</w:t></w:r><w:r><w:commentReference w:id=\"6\"/></w:r></w:p></w:hdr>";
+  const auto comment = [](int id) {
+    return "<w:comment w:id=\"" + std::to_string(id) + "\" w:author=\"A\"><w:p><w:r><w:t>Remark</w:t></w:r></w:p>"
+           "</w:comment>";
+  };
+  const std::string reference = "<w:headerReference w:type=\"default\" r:id=\"rId5\"/>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::int64_t section;
+  } cases[] = {
+      {"still shown by section 0",
+       "<w:p><w:pPr><w:sectPr>" + reference + "</w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p>"
+       "<w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr/>",
+       1},
+      {"replaced by the copy", "<w:p><w:r><w:t>Body</w:t></w:r></w:p><w:sectPr>" + reference + "</w:sectPr>", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pkg::TemporaryRoot root;
+    pkg::Package package = pkg::Package::minimal(c.body);
+    package.set("word/header1.xml", header)
+        .set("word/comments.xml", "<w:comments" + ns + ">" + comment(5) + comment(6) + "</w:comments>")
+        .set("word/footnotes.xml", "<w:footnotes" + ns + "><w:footnote w:id=\"7\"><w:p><w:r><w:t>Note</w:t></w:r>"
+                                   "</w:p></w:footnote></w:footnotes>")
+        .set("word/_rels/document.xml.rels",
+             pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml") +
+                                    pkg::relationship("rId6", "comments", "comments.xml") +
+                                    pkg::relationship("rId7", "footnotes", "footnotes.xml")));
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    ASSERT_EQ(unlinkSectionHeader(document, c.section, HeaderFooterType::default_), "header2.xml");
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    std::string headers;
+    for (const auto& [name, bytes] : ziptest::entriesOfFile(saved)) {
+      if (name.starts_with("word/header")) headers += bytes;
+    }
+    const auto count = [&](const std::string& text) {
+      int n = 0;
+      for (std::size_t at = headers.find(text); at != std::string::npos; at = headers.find(text, at + 1)) ++n;
+      return n;
+    };
+    for (const std::string id : {"5", "6"}) {
+      for (const std::string mark : {"commentRangeStart", "commentRangeEnd", "commentReference"}) {
+        EXPECT_EQ(count("<w:" + mark + " w:id=\"" + id + "\"/>"), 1) << mark << " " << id;
+      }
+    }
+    EXPECT_EQ(count("<w:footnoteReference w:id=\"7\"/>"), 1);
+    // The copy's text is whole.
+    EXPECT_EQ(count("<w:t>Top</w:t>"), c.section == 1 ? 2 : 1);
+    EXPECT_EQ(count("<w:t>Third</w:t>"), c.section == 1 ? 2 : 1);
+    const WordDocument reread = DocxReader::read(saved);
+    EXPECT_EQ(reread.comments->comments.size(), 2u);
+  }
+}
+
+// A comment or a note referred to from a header hangs on that header: one
+// that update_header or delete_header took away left them listed and shown
+// nowhere. They go with it; those still referred to elsewhere (here the body)
+// stay.
+TEST(HeaderFooterOperationsTest, AHeaderThatGoesTakesTheCommentsAndNotesOnlyItReferredTo) {
+  namespace pkg = packagetest;
+  const std::string ns = pkg::kWordNamespaces;
+  const std::string marks = "<w:commentRangeStart w:id=\"5\"/><w:r><w:t>Top</w:t></w:r><w:commentRangeEnd w:id=\"5\"/>"
+                            "<w:r><w:commentReference w:id=\"5\"/></w:r><w:r><w:footnoteReference w:id=\"7\"/></w:r>";
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:hdr" + ns + "><w:p>" +
+                             marks + "</w:p></w:hdr>";
+  const std::string section = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId5\"/></w:sectPr>";
+  const struct {
+    const char* name;
+    std::function<void(WordDocument&)> edit;
+    bool alsoInBody;
+    bool stays;
+  } cases[] = {
+      {"update_header", [](WordDocument& d) { updateHeader(d, "rId5", "New"); }, false, false},
+      {"delete_header", [](WordDocument& d) { ASSERT_TRUE(deleteHeader(d, "rId5")); }, false, false},
+      {"update_header, marked in the body too", [](WordDocument& d) { updateHeader(d, "rId5", "New"); }, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pkg::TemporaryRoot root;
+    pkg::Package package = pkg::Package::minimal("<w:p>" + std::string(c.alsoInBody ? marks : "") +
+                                                 "<w:r><w:t>Body</w:t></w:r></w:p>" + section);
+    package.set("word/header1.xml", header)
+        .set("word/comments.xml", "<w:comments" + ns + "><w:comment w:id=\"5\" w:author=\"A\"><w:p><w:r><w:t>Remark"
+                                  "</w:t></w:r></w:p></w:comment></w:comments>")
+        .set("word/footnotes.xml", "<w:footnotes" + ns + "><w:footnote w:id=\"7\"><w:p><w:r><w:t>Note</w:t></w:r>"
+                                   "</w:p></w:footnote></w:footnotes>")
+        .set("word/_rels/document.xml.rels",
+             pkg::relationshipsPart(pkg::relationship("rId5", "header", "header1.xml") +
+                                    pkg::relationship("rId6", "comments", "comments.xml") +
+                                    pkg::relationship("rId7", "footnotes", "footnotes.xml")));
+    WordDocument document = DocxReader::read(package.writeTo(root.input("in.docx")));
+    c.edit(document);
+    const std::string saved = root.input("saved.docx").string();
+    DocxWriter::write(document, saved);
+    const WordDocument reread = DocxReader::read(saved);
+    EXPECT_EQ(reread.comments->comments.size(), c.stays ? 1u : 0u);
+    const auto& notes = reread.footnotes.notes;
+    EXPECT_EQ(std::any_of(notes.begin(), notes.end(), [](const auto& note) { return note.id == 7; }), c.stays);
   }
 }
 
