@@ -592,6 +592,9 @@ ReferenceField insertCrossReference(WordDocument& document, std::int64_t at, con
     case CrossReferenceKind::endnote: resolved = resolveNote(document, paragraphs, reference); break;
   }
 
+  // The paragraph's end may lie inside the result of a field spanning
+  // paragraphs, whose next update would drop the reference.
+  refuseListedEndInsideSpanningField(document, at, "paragraph_index");
   std::string name = bookmarkFor(document, paragraphs, resolved);
   const bool note = reference.kind == CrossReferenceKind::footnote || reference.kind == CrossReferenceKind::endnote;
   ReferenceField field;

@@ -47,7 +47,9 @@ struct CrossReference {
 // WordError::invalidIndex for an index naming no paragraph;
 // WordError::invalidParameter "reference_target" for a target the document
 // does not hold, "format" for a format the target cannot show (the text of a
-// note, the number of an unnumbered heading). On failure nothing changes.
+// note, the number of an unnumbered heading), "paragraph_index" for a
+// paragraph whose end lies inside the result of a field spanning paragraphs.
+// On failure nothing changes.
 ReferenceField insertCrossReference(WordDocument& document, std::int64_t at, const CrossReference& reference);
 
 // The XE instruction of an index entry: XE "main" or XE "main:sub", then

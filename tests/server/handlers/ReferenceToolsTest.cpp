@@ -403,7 +403,8 @@ TEST(ReferenceToolsCorpusTest, ANoteAskedForByItsIdIsRefusedNamingTheNumberItSho
 // table of figures put inside the first field's result would nest in it (its
 // next update drops it; LibreOffice refuses the file): refused, naming the
 // place; before, after, or beside a field closed in its paragraph, inserted.
-// So is a field or an index entry appended inside that result.
+// So is a field, an index entry or a cross-reference appended inside that
+// result.
 TEST(ReferenceToolsFieldNestingTest, FieldsAreNotPutInsideAFieldSpanningParagraphs) {
   const std::string body =
       R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> TOC \o "1-3" </w:instrText></w:r>)"
@@ -412,7 +413,7 @@ TEST(ReferenceToolsFieldNestingTest, FieldsAreNotPutInsideAFieldSpanningParagrap
       R"(<w:p><w:r><w:t>Results</w:t></w:r><w:r><w:fldChar w:fldCharType='end'/></w:r></w:p>)"
       R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PAGE </w:instrText></w:r>)"
       R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>1</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)"
-      R"(<w:p><w:r><w:t>End</w:t></w:r></w:p>)";
+      R"(<w:p><w:bookmarkStart w:id="0" w:name="closing"/><w:r><w:t>End</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)";
   TempDir dir;
   const std::string path = packagetest::Package::minimal(body).writeTo(dir.file("toc.docx"));
   const std::string refusedIndex =
@@ -448,6 +449,11 @@ TEST(ReferenceToolsFieldNestingTest, FieldsAreNotPutInsideAFieldSpanningParagrap
       {"insert_date_field", R"("paragraph_index":4)", false},
       {"insert_index_entry", R"("paragraph_index":0,"main_entry":"cats")", true},
       {"insert_index_entry", R"("paragraph_index":2,"main_entry":"cats")", false},
+      {"insert_cross_reference", R"("paragraph_index":1,"reference_type":"bookmark","reference_target":"closing")", true},
+      {"insert_cross_reference",
+       R"("paragraph_index":0,"reference_type":"bookmark","reference_target":"closing","format":"pageNumber")", true},
+      {"insert_cross_reference", R"("paragraph_index":3,"reference_type":"bookmark","reference_target":"closing")", false},
+      {"insert_cross_reference", R"("paragraph_index":4,"reference_type":"bookmark","reference_target":"closing")", false},
   };
   for (const auto& c : cases) {
     testing::LibraryHarness h;
