@@ -68,23 +68,26 @@ bool BlockContentControl::holdsContentAsRead() const {
   return true;
 }
 
+bool BlockContentControl::holdsOwnContent() const {
+  return control.contentAsRead.blocks && control.sdt.showsContentAsRead() && !holdsContentAsRead();
+}
+
 std::string BlockContentControl::generateXML() const {
-  const bool ownContent =
-      control.contentAsRead.blocks && control.sdt.showsContentAsRead() && !holdsContentAsRead();
-  std::string out = "<w:sdt>" + (ownContent ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
+  std::string out = "<w:sdt>" + (holdsOwnContent() ? control.sdt.withContentOfItsOwn() : control.sdt).toSdtPrXML();
   if (control.endProperties) out += *control.endProperties;
-  out += "<w:sdtContent>";
+  out += "<w:sdtContent>" + contentXMLAsWritten() + "</w:sdtContent></w:sdt>";
+  return out;
+}
+
+std::string BlockContentControl::contentXMLAsWritten() const {
   const std::optional<std::string>& style = control.contentAsRead.placeholderStyle;
-  if (ownContent && style) {
-    // Its paragraphs' runs without the placeholder's style.
-    for (BodyChild inner : children) {
-      takeRunStyleOff(inner, *style);
-      out += xmlForBodyChild(inner);
-    }
-  } else {
-    out += contentXML();
+  if (!style || !holdsOwnContent()) return contentXML();
+  // Its paragraphs' runs without the placeholder's style.
+  std::string out;
+  for (BodyChild inner : children) {
+    takeRunStyleOff(inner, *style);
+    out += xmlForBodyChild(inner);
   }
-  out += "</w:sdtContent></w:sdt>";
   return out;
 }
 

@@ -31,6 +31,12 @@ struct BlockContentControl {
   std::string generateXML() const;
   // The children's XML, as the w:sdtContent holds it.
   std::string contentXML() const;
+  // The children's XML as generateXML writes it: those of a control whose
+  // content became its own without the placeholder's run style.
+  std::string contentXMLAsWritten() const;
+  // Whether a control read showing its content as read holds other blocks
+  // now: it is written as content of its own.
+  bool holdsOwnContent() const;
   // Whether the blocks of a control that shows its content as read are
   // those it was read with, each unchanged or showing the text it was read
   // with.

@@ -235,14 +235,26 @@ bool showsOtherText(const std::string& read, const std::string& content) {
 
 }  // namespace
 
+namespace {
+
+bool holdsOwnContent(const ContentControl& control) {
+  return control.contentAsRead.runs && control.sdt.showsContentAsRead() &&
+         showsOtherText(*control.contentAsRead.runs, control.content);
+}
+
+}  // namespace
+
+std::string ContentControl::contentAsWritten() const {
+  if (!content.starts_with("<w:") || !contentAsRead.placeholderStyle || !holdsOwnContent(*this)) return content;
+  return withoutRunStyle(content, *contentAsRead.placeholderStyle);
+}
+
 std::string ContentControl::generateXML() const {
-  const bool ownContent =
-      contentAsRead.runs && sdt.showsContentAsRead() && showsOtherText(*contentAsRead.runs, content);
+  const bool ownContent = holdsOwnContent(*this);
   std::string out = "<w:sdt>" + (ownContent ? sdt.withContentOfItsOwn() : sdt).toSdtPrXML() +
                     endProperties.value_or("") + "<w:sdtContent>";
   if (content.starts_with("<w:")) {
-    out += ownContent && contentAsRead.placeholderStyle ? withoutRunStyle(content, *contentAsRead.placeholderStyle)
-                                                        : content;
+    out += contentAsWritten();
   } else if (!content.empty()) {
     out += textRun(content);
   } else if (children.empty()) {

@@ -134,6 +134,9 @@ struct ContentControl {
   // as it stands, text as one run. The element as read while unchanged.
   std::string toXML() const;
   std::string generateXML() const;
+  // The content as generateXML writes it: XML content that became the
+  // control's own drops the placeholder's run style.
+  std::string contentAsWritten() const;
 
   friend bool operator==(const ContentControl&, const ContentControl&) = default;
 };

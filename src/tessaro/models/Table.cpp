@@ -139,13 +139,14 @@ bool takeRunStyleOff(TableRow& row, const std::string& style) {
   return taken;
 }
 
+// Entries [from, to) of the list as the table writes them; up to entry
+// `ownUntil` (the closing of a control whose content is its own) the nodes
+// are that content, 0 outside any.
 template <typename T>
-void appendChildren(std::string& out, const NodeList<T>& list) {
+void appendEntries(std::string& out, const NodeList<T>& list, std::size_t from, std::size_t to,
+                   std::size_t ownUntil) {
   const auto& entries = list.entries();
-  // Up to this entry (the closing of a control whose content is its own) the
-  // nodes are that content; 0 outside any.
-  std::size_t ownUntil = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     if (const auto* node = std::get_if<Shared<T>>(&entries[i])) {
       const Boxed<std::string>& style = (*node)->textAsRead.placeholderStyle;
       T copy;
@@ -164,7 +165,28 @@ void appendChildren(std::string& out, const NodeList<T>& list) {
   }
 }
 
+template <typename T>
+void appendChildren(std::string& out, const NodeList<T>& list) {
+  appendEntries(out, list, 0, list.entries().size(), 0);
+}
+
+template <typename T>
+std::string contentAsWritten(const NodeList<T>& list, std::size_t opening) {
+  const std::size_t closing = list.closingOf(opening).value_or(list.entries().size());
+  std::string out;
+  appendEntries(out, list, opening + 1, closing, showingAsReadAroundChanges(list, opening) ? closing : 0);
+  return out;
+}
+
 }  // namespace
+
+std::string wrappedContentAsWritten(const NodeList<TableRow>& rows, std::size_t opening) {
+  return contentAsWritten(rows, opening);
+}
+
+std::string wrappedContentAsWritten(const NodeList<TableCell>& cells, std::size_t opening) {
+  return contentAsWritten(cells, opening);
+}
 
 std::string wrappedText(const TableCell& cell) {
   std::string out;

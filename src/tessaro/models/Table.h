@@ -330,6 +330,12 @@ struct TableRow {
   friend bool operator==(const TableRow&, const TableRow&) = default;
 };
 
+// What stands between the halves of the control around rows (cells) that
+// opens at entry `opening`, as the table writes it: the runs of one whose
+// content became its own without the placeholder's style.
+std::string wrappedContentAsWritten(const NodeList<TableRow>& rows, std::size_t opening);
+std::string wrappedContentAsWritten(const NodeList<TableCell>& cells, std::size_t opening);
+
 // The text a row or cell shows, as TextAsRead holds it: the cells' visible
 // texts, each closed by a tab.
 std::string wrappedText(const TableCell& cell);

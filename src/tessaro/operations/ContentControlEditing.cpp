@@ -539,8 +539,9 @@ std::string contentControlXML(const ContentControl& control, const BlockContentC
 
 std::string contentControlXMLAsSaved(const WordDocument& document, const ContentControl& control,
                                      const BlockContentControl* block) {
-  return StrictSpelling::spelledIf(document.strict,
-                                   contentControlXML(control, block));
+  const std::string content =
+      block && control.content.empty() ? block->contentXMLAsWritten() : control.contentAsWritten();
+  return StrictSpelling::spelledIf(document.strict, content);
 }
 
 std::string contentControlText(std::string_view content) {

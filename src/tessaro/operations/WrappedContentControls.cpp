@@ -39,13 +39,7 @@ std::optional<ContentControl> controlAt(const NodeList<T>& list, std::size_t ope
   if (!closing) return std::nullopt;
   std::optional<ContentControl> control = openingControl(*kept);
   if (!control) return std::nullopt;
-  for (std::size_t i = opening + 1; i < *closing; ++i) {
-    if (const RawElement* inner = NodeList<T>::keptOf(entries[i])) {
-      control->content += inner->xml;
-    } else {
-      control->content += std::get<Shared<T>>(entries[i])->toXML();
-    }
-  }
+  control->content = wrappedContentAsWritten(list, opening);
   return control;
 }
 
@@ -177,7 +171,8 @@ void setWrappedControlText(WordDocument& document, const WrappedControlPlace& pl
   }
   Table& edited = *editedListOf(document, place)[place.table].editTable();
   TableRow& row = edited.rows[*place.row].edit();
-  if (place.control.sdt.showingPlaceholder.value_or(false)) {
+  const bool showing = place.control.sdt.showingPlaceholder.value_or(false);
+  if (showing) {
     // Its text is no placeholder any more: Word would show it greyed and
     // drop it on the first click.
     ContentControl shown = place.control;
@@ -185,7 +180,14 @@ void setWrappedControlText(WordDocument& document, const WrappedControlPlace& pl
     std::string opening = "<w:sdt>" + shown.sdt.toSdtPrXML() + shown.endProperties.value_or("") + "<w:sdtContent>";
     row.cells.replaceKept(place.opening, RawElement{std::string(kControlOpeningName), std::move(opening)});
   }
-  setCellText(document, row.cells[first].edit(), std::move(text));
+  TableCell& cell = row.cells[first].edit();
+  const Boxed<std::string> style = cell.textAsRead.placeholderStyle;
+  setCellText(document, cell, std::move(text));
+  // With the flag gone the table writer no longer knows the text for the
+  // placeholder's: the new text loses its grey run style here.
+  if (showing && style) {
+    for (BodyChild& child : cell.children) takeRunStyleOff(child, *style);
+  }
   document.markPartDirty(kDocumentPart);
 }
 

@@ -1402,6 +1402,82 @@ TEST(PlaceholderContentControlTest, NewTextDoesNotKeepThePlaceholderStyleThrough
   }
 }
 
+// get_content_control showed a former placeholder control's content with
+// the placeholder style still on its runs (every paragraph of a block
+// control, the edited one too), while the save wrote them without it: the
+// detail differed once the file was opened again.
+TEST(PlaceholderContentControlTest, DetailShowsTheContentAsSaved) {
+  const std::string styles = std::string("<w:styles") + tessaro::packagetest::kWordNamespaces +
+                             R"(><w:style w:type="character" w:styleId="Platzhalter"><w:name w:val="Placeholder Text"/>)"
+                             R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)";
+  const std::string run = R"(<w:r><w:rPr><w:rStyle w:val="Platzhalter"/><w:b/></w:rPr><w:t>)";
+  const std::string body = R"(<w:p><w:r><w:t xml:space="preserve">Lead </w:t></w:r>)" +
+                           control("Name", 1, run + "Enter a name</w:t></w:r>") + "</w:p>" +
+                           control("Notes", 2, "<w:p>" + run + "Type notes</w:t></w:r></w:p><w:p>" + run +
+                                                   "Second line</w:t></w:r></w:p>") +
+                           para("Elsewhere");
+  const struct {
+    const char* name;
+    std::pair<const char*, const char*> call;
+    int id;  // the control whose text changed
+  } cases[] = {
+      {"inline, its text replaced", {"replace_text", R"("find":"Enter a name","replace":"Ada")"}, 1},
+      {"block, one paragraph's text replaced", {"replace_text", R"("find":"Type notes","replace":"Mine")"}, 2},
+      {"block, one paragraph rewritten", {"update_paragraph", R"("index":1,"text":"Mine")"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(body).set("word/styles.xml", styles));
+    h.ok(c.call.first, std::string(R"({"doc_id":"d",)") + c.call.second + "}");
+    const std::string byId = R"(,"id":)" + std::to_string(c.id) + "}";
+    const std::string shown = h.ok("get_content_control", R"({"doc_id":"d")" + byId);
+    EXPECT_EQ(shown.find("Platzhalter"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<w:b/>"), std::string::npos) << shown;
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(h.dir.file("out.docx")) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(h.dir.file("out.docx")) + "}");
+    EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"e")" + byId), shown);
+  }
+}
+
+// Controls around a cell or a row showing their placeholder: the table
+// writes the runs of one whose text a tool changed without the placeholder's
+// style, every cell of it, while get_content_control showed them with it.
+TEST(PlaceholderContentControlTest, DetailOfAControlAroundCellsOrRowsShowsTheContentAsSaved) {
+  const std::string styles = std::string("<w:styles") + tessaro::packagetest::kWordNamespaces +
+                             R"(><w:style w:type="character" w:styleId="Platzhalter"><w:name w:val="Placeholder Text"/>)"
+                             R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)";
+  const auto styledCell = [](const std::string& text) {
+    return R"(<w:tc><w:p><w:r><w:rPr><w:rStyle w:val="Platzhalter"/><w:b/></w:rPr><w:t>)" + text +
+           "</w:t></w:r></w:p></w:tc>";
+  };
+  const std::string body =
+      R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)" +
+      control("Row", 3, "<w:tr>" + styledCell("Row one") + styledCell("Row two") + "</w:tr>") + "<w:tr>" +
+      control("Cell", 4, styledCell("Cell one")) + cell("Plain") + "</w:tr></w:tbl>" + para("Elsewhere");
+  const struct {
+    const char* name;
+    std::pair<const char*, const char*> call;
+    int id;  // the control whose text changed
+  } cases[] = {
+      {"around a cell, its text set", {"update_content_control_text", R"("id":4,"text":"Mine")"}, 4},
+      {"around a cell, its text replaced", {"replace_text", R"("find":"Cell one","replace":"Mine")"}, 4},
+      {"around a row, one cell's text replaced", {"replace_text", R"("find":"Row one","replace":"Mine")"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SavingHarness h;
+    h.open(tessaro::packagetest::Package::minimal(body).set("word/styles.xml", styles));
+    h.ok(c.call.first, std::string(R"({"doc_id":"d",)") + c.call.second + "}");
+    const std::string byId = R"(,"id":)" + std::to_string(c.id) + "}";
+    const std::string shown = h.ok("get_content_control", R"({"doc_id":"d")" + byId);
+    EXPECT_EQ(shown.find("Platzhalter"), std::string::npos) << shown;
+    h.ok("save_document", R"({"doc_id":"d","path":)" + testing::quoted(h.dir.file("out.docx")) + "}");
+    h.ok("open_document", R"({"doc_id":"e","path":)" + testing::quoted(h.dir.file("out.docx")) + "}");
+    EXPECT_EQ(h.ok("get_content_control", R"({"doc_id":"e")" + byId), shown);
+  }
+}
+
 }  // namespace placeholder
 
 }  // namespace content_control_tools_test
