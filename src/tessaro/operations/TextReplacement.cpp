@@ -221,6 +221,22 @@ const Revision* insertionRecord(const RevisionRecords& records, std::int64_t id)
   return nullptr;
 }
 
+// Whether a tracked replacement takes the run's inserted text out rather
+// than marking it deleted: an insertion (a move here) of the replacing author,
+// as Word takes an author's own insertion out. Another author's insertion
+// keeps the text under a deletion nested in it, so that rejecting the
+// replacement gives that author's text back. An insertion without its record
+// counts as the author's own.
+// `records` are the paragraph's (a container's content holds the records of
+// the insertions kept in it).
+bool takesOutInserted(const Run& run, const RevisionRecords& records, const RemovedRunIds& removed,
+                      const std::string* author) {
+  if (!run.revisionId || removed.holds(run)) return false;
+  if (author == nullptr) return true;
+  const Revision* record = insertionRecord(records, *run.revisionId);
+  return record == nullptr || record->author == *author;
+}
+
 // Matches a stretch of one paragraph takes at least, so that a paragraph
 // with thousands of them is built side by side.
 constexpr std::size_t kTrackedMatchesPerStretch = 1024;
@@ -351,6 +367,15 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     }
     return part == 0 ? match.deletionId : std::optional<std::int64_t>(match.partIds[part - 1]);
   };
+  // Whether the text the open match deleted last stands in another author's
+  // insertion: a piece on the other side of that edge begins a stretch.
+  std::optional<bool> deletedNested;
+  const auto deletionFor = [&](std::size_t k, bool nested) {
+    if (k == open && deletedNested && *deletedNested != nested) standing = true;
+    const std::optional<std::int64_t> id = deletionOf(k);
+    deletedNested = nested;
+    return id;
+  };
   const auto deletedTextOf = [&](std::size_t k) -> std::string& {
     return part == 0 ? matches[k].deleted : matches[k].partsDeleted[part - 1];
   };
@@ -367,7 +392,7 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     const bool across = next < to && matches[next].fromChild < i && matches[next].toChild > i;
     if (run && run->text.empty() && !run->revisionId && !removed.holds(*run) && across && matches[next].deletionId) {
       Run& deleted = *child.editRun();
-      deleted.revisionId = deletionOf(next);
+      deleted.revisionId = deletionFor(next, false);
       if (part == 0) {
         matches[next].deletesRuns = true;
       } else {
@@ -407,10 +432,13 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
     bare.dropContentOrder();
     // What the run holds besides its text stands where it stood among the pieces.
     KeptContentCutter kept(*run, begunBefore ? std::min(fromByte, text.size()) : 0);
-    // Text a tracked change put in is taken out, not marked deleted: a
-    // deletion of it would come back as plain text when the changes are
-    // rejected (Word takes an author's own insertion out the same way).
-    const bool inserted = run->revisionId && !removed.holds(*run);
+    // Text the replacing author's tracked change put in is taken out, not
+    // marked deleted: a deletion of it alone would come back as plain text
+    // when the changes are rejected. Another author's inserted text is
+    // marked deleted inside that insertion (takesOutInserted).
+    const bool inserted = takesOutInserted(*run, paragraph.extras->revisions, removed, &tracking.author);
+    const std::optional<std::int64_t> addition =
+        run->revisionId && !removed.holds(*run) && !inserted ? run->revisionId : std::nullopt;
     // `taken`: the id is one this request takes; `changed`: the match marks the
     // bytes; `open`: the match goes on before and after them, in other runs.
     auto piece = [&](std::size_t lo, std::size_t hi, std::optional<std::int64_t> revisionId, bool taken, bool changed,
@@ -456,9 +484,15 @@ TrackedStretch trackStretch(Paragraph& paragraph, const RemovedRunIds& removed, 
       if (inserted) {
         takeOut(lo, hi, {i > match.fromChild, match.toChild > i});
       } else {
-        const std::optional<std::int64_t> deletion = lo < hi ? deletionOf(k) : match.deletionId;
+        const std::optional<std::int64_t> deletion = lo < hi ? deletionFor(k, addition.has_value()) : match.deletionId;
         piece(lo, hi, deletion, true, true, {i > match.fromChild, match.toChild > i});
-        if (lo < hi) deletedTextOf(k).append(text.substr(lo, hi - lo));
+        if (lo < hi) {
+          deletedTextOf(k).append(text.substr(lo, hi - lo));
+          // Deleted text of another author's insertion stays in it. A stretch
+          // numbering from 0 moves up run ids alone: the nested mark keeps
+          // the id as read there.
+          if (addition) out.back().editRun()->extras.edit().additionRevisionId = numbers ? addition : idAfterParting(addition);
+        }
       }
       at = hi;
       if (match.toChild > i) break;  // it goes on in a later run
@@ -995,7 +1029,7 @@ class Replacer {
     const bool mayMatch = matcher_.mayMatchIn(ownText_.text());
     if (mayMatch && tracking_) {
       trackedMatches = trackedMatchesIn(runChildren);
-      markTakeOuts(trackedMatches, paragraph, removed);
+      markTakeOuts(trackedMatches, paragraph, removed, &tracking_->author);
       count += static_cast<std::int64_t>(trackedMatches.size());
     } else if (mayMatch) {
       const std::vector<TextMatch> matches = matcher_.findAll(ownText_);
@@ -1278,7 +1312,7 @@ class Replacer {
   std::vector<TrackedMatch> containerMatches(const Paragraph& content) {
     if (!readContainerText(content)) return {};
     std::vector<TrackedMatch> matches = trackedMatchesIn(containerText_, containerRuns_);
-    markTakeOuts(matches, content, RemovedRunIds());
+    markTakeOuts(matches, content, RemovedRunIds(), tracking_ ? &tracking_->author : nullptr);
     return matches;
   }
 
@@ -1302,17 +1336,20 @@ class Replacer {
   // Marks the matches whose text lies wholly in runs a tracked change put
   // in, and those whose replacement parts an insertion.
   static void markTakeOuts(std::vector<TrackedMatch>& matches, const Paragraph& paragraph,
-                           const RemovedRunIds& removed) {
+                           const RemovedRunIds& removed, const std::string* author) {
+    const RevisionRecords& records = paragraph.extras->revisions;
     for (TrackedMatch& match : matches) {
       bool inserted = match.fromChild != match.toChild || match.fromByte != match.toByte;
+      bool takenOut = inserted;
       for (std::size_t i = match.fromChild; inserted && i <= match.toChild && i < paragraph.children.size(); ++i) {
         const Run* run = paragraph.children[i].asRun();
-        if (run && !removed.holds(*run) && engine::carriesText(*run) && !run->text.empty() && !run->revisionId) {
-          inserted = false;
+        if (run && !removed.holds(*run) && engine::carriesText(*run) && !run->text.empty()) {
+          if (!run->revisionId) inserted = false;
+          if (!takesOutInserted(*run, records, removed, author)) takenOut = false;
         }
       }
-      match.takesOutOnly = inserted;
-      if (!inserted) match.partings = partingsOf(match, paragraph, removed);
+      match.takesOutOnly = inserted && takenOut;
+      if (!match.takesOutOnly) match.partings = partingsOf(match, paragraph, removed, records, author);
       // Inside one insertion (in one of its runs or over several), with text
       // of the insertion before and after it.
       const std::size_t at = match.toChild;
@@ -1347,8 +1384,9 @@ class Replacer {
       if (run->rawElements || run->drawing) {
         for (const StandingPiece& piece : standingContent(*run)) keptAfter = keptAfter || piece.at >= match.toByte;
       }
-      const bool before =
-          match.fromByte > 0 || keptBefore || (match.fromChild > 0 && sameInsertion(match.fromChild - 1, false));
+      // Text deleted inside another author's insertion stays in it, before the replacement.
+      const bool before = !match.takesOutOnly || match.fromByte > 0 || keptBefore ||
+                          (match.fromChild > 0 && sameInsertion(match.fromChild - 1, false));
       const bool after = match.toByte < run->text.size() || keptAfter || sameInsertion(at + 1, true);
       if (before && after) match.partedFrom = run->revisionId;
     }
@@ -1357,10 +1395,15 @@ class Replacer {
 
   // How many times runs left standing (standsAmongDeleted) part the runs
   // whose text the match deletes.
-  static std::size_t partingsOf(const TrackedMatch& match, const Paragraph& paragraph, const RemovedRunIds& removed) {
+  // Deleted text inside another author's insertion and deleted text beside
+  // it are stretches of their own too, as a reading of the saved file finds
+  // the nested deletion and the one outside apart.
+  static std::size_t partingsOf(const TrackedMatch& match, const Paragraph& paragraph, const RemovedRunIds& removed,
+                                const RevisionRecords& records, const std::string* author) {
     std::size_t partings = 0;
     bool deleting = false;
     bool standing = false;
+    std::optional<bool> nestedBefore;  // whether the text deleted last stands in an insertion
     for (std::size_t i = match.fromChild; i <= match.toChild && i < paragraph.children.size(); ++i) {
       const Run* run = paragraph.children[i].asRun();
       if (!run) continue;
@@ -1368,24 +1411,30 @@ class Replacer {
         standing = deleting;
         continue;
       }
-      if (run->revisionId) continue;
+      bool nested = false;
+      if (run->revisionId) {
+        if (takesOutInserted(*run, records, removed, author)) continue;
+        nested = true;
+      }
       if (run->text.empty()) {
         // One the match runs across is deleted with it (a comment's
         // reference, a soft hyphen): after a run left standing, it begins a
         // stretch even when no text of the match follows it.
         if (i > match.fromChild && i < match.toChild) {
-          if (standing) ++partings;
+          if (standing || nestedBefore.value_or(false)) ++partings;
           deleting = true;
           standing = false;
+          nestedBefore = false;
         }
         continue;
       }
       const std::size_t lo = i == match.fromChild ? match.fromByte : 0;
       const std::size_t hi = i == match.toChild ? match.toByte : run->text.size();
       if (lo >= hi) continue;
-      if (standing) ++partings;
+      if (standing || (nestedBefore && *nestedBefore != nested)) ++partings;
       deleting = true;
       standing = false;
+      nestedBefore = nested;
     }
     return partings;
   }

@@ -637,6 +637,34 @@ WordDocument savedAndRead(const WordDocument& document, packagetest::TemporaryRo
 // with the text left, so the session lists what a reopen of its save
 // lists, and each id settles one change. The records are replaced, never
 // changed where the document before the edit still holds them.
+// The body read, its `find` replaced under tracking by `author`: the
+// session's document and the same saved and read again, both listing `listed`.
+std::pair<WordDocument, WordDocument> trackedReplacement(const char* body, const char* author, const char* find,
+                                                         const char* replace, const std::string& listed) {
+  packagetest::TemporaryRoot root;
+  const std::string path = packagetest::Package::minimal(body).writeTo(root.input("inserted.docx"));
+  WordDocument document = DocxReader::read(path);
+  EXPECT_EQ(changesListed(document), "5 ins A new text|");
+  document.revisions.settings.enabled = true;
+  document.revisions.settings.author = author;
+  replaceText(document, find, replace, kBody);
+  WordDocument reopened = savedAndRead(document, root);
+  EXPECT_EQ(changesListed(document), listed);
+  EXPECT_EQ(changesListed(reopened), listed);
+  return {std::move(document), std::move(reopened)};
+}
+
+// Accepting and rejecting every change of the document shows these texts.
+void expectAllSettled(const WordDocument& from, const std::string& accepted, const std::string& rejected) {
+  WordDocument all = from;
+  tryAcceptAllRevisions(all);
+  EXPECT_EQ(writtentest::visibleTexts(all), accepted);
+  all = from;
+  tryRejectAllRevisions(all);
+  EXPECT_EQ(writtentest::visibleTexts(all), rejected);
+}
+
+// The replacing author's own insertion: the text it takes is taken out.
 TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
   const struct {
     const char* name;
@@ -648,40 +676,57 @@ TEST(TextReplacementTest, AReplacementPartingAnInsertionGivesEachEndARecord) {
     std::string rejectingTheLast;  // its last id rejected alone
     const char* body = kSayNewTextNow;
   } cases[] = {
-      {"one match", "ew t", "X", "5 ins A n|6 ins R X|7 ins A ext|", "Say nXext now.|", "Say  now.|",
+      {"one match", "ew t", "X", "5 ins A n|6 ins A X|7 ins A ext|", "Say nXext now.|", "Say  now.|",
        "Say nX now.|"},
-      {"two matches", "e", "E", "5 ins A n|6 ins R E|7 ins A w t|8 ins R E|9 ins A xt|", "Say nEw tExt now.|",
+      {"two matches", "e", "E", "5 ins A n|6 ins A E|7 ins A w t|8 ins A E|9 ins A xt|", "Say nEw tExt now.|",
        "Say  now.|", "Say nEw tE now.|"},
-      {"a match taking the insertion's end", "xt", "Y", "5 ins A new te|6 ins R Y|", "Say new teY now.|",
+      {"a match taking the insertion's end", "xt", "Y", "5 ins A new te|6 ins A Y|", "Say new teY now.|",
        "Say  now.|", "Say new te now.|"},
       {"a match taking text out only", "ew t", "", "5 ins A next|", "Say next now.|", "Say  now.|",
        "Say  now.|"},
-      {"a match over both runs of the insertion", "ew t", "X", "5 ins A n|6 ins R X|7 ins A ext|", "Say nXext now.|",
+      {"a match over both runs of the insertion", "ew t", "X", "5 ins A n|6 ins A X|7 ins A ext|", "Say nXext now.|",
        "Say  now.|", "Say nX now.|", kSayNewTextNowInTwoRuns},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    packagetest::TemporaryRoot root;
-    const std::string path = packagetest::Package::minimal(c.body).writeTo(root.input("inserted.docx"));
-    const WordDocument read = DocxReader::read(path);
-    WordDocument document = read;
-    document.revisions.settings.enabled = true;
-    document.revisions.settings.author = "R";
-    replaceText(document, c.find, c.replace, kBody);
-    EXPECT_EQ(changesListed(read), "5 ins A new text|");
-    EXPECT_EQ(changesListed(document), c.listed);
-    const WordDocument reopened = savedAndRead(document, root);
-    EXPECT_EQ(changesListed(reopened), c.listed);
+    const auto [document, reopened] = trackedReplacement(c.body, "A", c.find, c.replace, c.listed);
     for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
-      WordDocument all = *from;
-      tryAcceptAllRevisions(all);
-      EXPECT_EQ(writtentest::visibleTexts(all), c.accepted);
-      all = *from;
-      tryRejectAllRevisions(all);
-      EXPECT_EQ(writtentest::visibleTexts(all), c.rejected);
+      expectAllSettled(*from, c.accepted, c.rejected);
       WordDocument last = *from;
       rejectRevision(last, listChanges(last).back().id);
       EXPECT_EQ(writtentest::visibleTexts(last), c.rejectingTheLast);
+    }
+  }
+}
+
+// Another author's inserted text that a tracked replacement takes is marked
+// deleted inside that insertion, as Word writes it (the replacing author's
+// own is taken out, above): rejecting the replacement's changes alone gives
+// the other author's text back, and the saved file lists what the session does.
+TEST(TextReplacementTest, AReplacementInAnotherAuthorsInsertionDeletesInsideIt) {
+  const struct {
+    const char* name;
+    const char* find;
+    const char* replace;
+    std::string listed;
+    std::string accepted;
+  } cases[] = {
+      {"inside it", "ew t", "X", "5 ins A new t|6 del R ew t|7 ins R X|8 ins A ext|", "Say nXext now.|"},
+      {"its end", "xt", "Y", "5 ins A new text|6 del R xt|7 ins R Y|", "Say new teY now.|"},
+      {"taking text out only", "ew t", "", "5 ins A new text|6 del R ew t|", "Say next now.|"},
+      {"running on into the text after it", "text n", "Z", "5 ins A new text|6 del R text|7 del R  n|8 ins R Z|",
+       "Say new Zow.|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [document, reopened] = trackedReplacement(kSayNewTextNow, "R", c.find, c.replace, c.listed);
+    for (const WordDocument* from : {static_cast<const WordDocument*>(&document), &reopened}) {
+      expectAllSettled(*from, c.accepted, "Say  now.|");
+      WordDocument others = *from;
+      for (const ListedChange& change : listChanges(*from)) {
+        if (change.author == "R") rejectRevision(others, change.id);
+      }
+      EXPECT_EQ(writtentest::visibleTexts(others), "Say new text now.|");
     }
   }
 }
@@ -706,8 +751,8 @@ TEST(TextReplacementTest, AReplacementBetweenMarkersPartsTheInsertionItIsIn) {
     const char* find;
     const char* listed;
   } inRun[] = {
-      {"a tab before", "<w:r><w:tab/><w:t>new text</w:t></w:r>", "new", "5 ins A |6 ins R X|7 ins A  text|"},
-      {"a break after", "<w:r><w:t>Say new</w:t><w:br/></w:r>", "new", "5 ins A Say |6 ins R X|7 ins A |"},
+      {"a tab before", "<w:r><w:tab/><w:t>new text</w:t></w:r>", "new", "5 ins A |6 ins A X|7 ins A  text|"},
+      {"a break after", "<w:r><w:t>Say new</w:t><w:br/></w:r>", "new", "5 ins A Say |6 ins A X|7 ins A |"},
   };
   for (const auto& c : inRun) {
     SCOPED_TRACE(c.name);
@@ -716,7 +761,7 @@ TEST(TextReplacementTest, AReplacementBetweenMarkersPartsTheInsertionItIsIn) {
                              c.run + "</w:ins></w:p>";
     WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
     document.revisions.settings.enabled = true;
-    document.revisions.settings.author = "R";
+    document.revisions.settings.author = "A";
     replaceText(document, c.find, "X", kBody);
     EXPECT_EQ(changesListed(document), c.listed);
     EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
@@ -729,9 +774,9 @@ TEST(TextReplacementTest, AReplacementBetweenMarkersPartsTheInsertionItIsIn) {
                              c.after + "<w:r><w:t xml:space=\"preserve\"> text</w:t></w:r></w:ins></w:p>";
     WordDocument document = DocxReader::read(packagetest::Package::minimal(body).writeTo(root.input("in.docx")));
     document.revisions.settings.enabled = true;
-    document.revisions.settings.author = "R";
+    document.revisions.settings.author = "A";
     replaceText(document, "new", "X", kBody);
-    EXPECT_EQ(changesListed(document), "5 ins A Say |6 ins R X|7 ins A  text|");
+    EXPECT_EQ(changesListed(document), "5 ins A Say |6 ins A X|7 ins A  text|");
     EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
   }
 }
@@ -794,20 +839,20 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
       {"one deletion between",
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("7") +
            "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
-       "8 del R Consejo|7 del A  |9 del R Nacional|10 ins R X|", "Consejo Nacional de|"},
+       "8 del A Consejo|7 del A  |9 del A Nacional|10 ins A X|", "Consejo Nacional de|"},
       {"two deletions between",
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + deleted("6") + "<w:r><w:t>Naci</w:t></w:r>" + deleted("7") +
            "<w:r><w:t xml:space=\"preserve\">onal de</w:t></w:r></w:p>",
-       "8 del R Consejo|6 del A  |9 del R Naci|7 del A  |10 del R onal|11 ins R X|", "Consejo Naci onal de|"},
+       "8 del A Consejo|6 del A  |9 del A Naci|7 del A  |10 del A onal|11 ins A X|", "Consejo Naci onal de|"},
       // An empty move (or insertion) of another change stands where it is, unmarked, as a deletion does.
       {"an empty move between",
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("moveTo", "7") +
            "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
-       "8 del R Consejo|7 moveTo A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
+       "8 del A Consejo|7 moveTo A |9 del A Nacional|10 ins A X|", "ConsejoNacional de|"},
       {"an empty insertion between",
        "<w:p><w:r><w:t>Consejo</w:t></w:r>" + emptyAddition("ins", "7") +
            "<w:r><w:t xml:space=\"preserve\">Nacional de</w:t></w:r></w:p>",
-       "8 del R Consejo|7 ins A |9 del R Nacional|10 ins R X|", "ConsejoNacional de|"},
+       "8 del A Consejo|7 ins A |9 del A Nacional|10 ins A X|", "ConsejoNacional de|"},
       // A run without text after the deletion goes with the match and so
       // begins a stretch of its own, even when all the match holds after it
       // is inserted text it takes out (a comment's reference between).
@@ -816,7 +861,7 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
            "<w:commentRangeEnd w:id=\"3\"/><w:r><w:commentReference w:id=\"3\"/></w:r>"
            "<w:ins w:id=\"6\" w:author=\"A\" w:date=\"2026-01-01T00:00:00Z\"><w:r><w:t>Nacional</w:t></w:r></w:ins>"
            "<w:r><w:t xml:space=\"preserve\"> de</w:t></w:r></w:p>",
-       "8 del R Consejo|7 del A  |9 del R |10 ins R X|", "Consejo  de|"},
+       "8 del A Consejo|7 del A  |9 del A |10 ins A X|", "Consejo  de|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -824,7 +869,7 @@ TEST(TextReplacementTest, ATrackedMatchAcrossAnotherDeletionDeletesEachStretchAp
     WordDocument document =
         DocxReader::read(packagetest::Package::minimal(c.paragraph).writeTo(root.input("in.docx")));
     document.revisions.settings.enabled = true;
-    document.revisions.settings.author = "R";
+    document.revisions.settings.author = "A";
     replaceText(document, "ConsejoNacional", "X", kBody);
     EXPECT_EQ(changesListed(document), c.listed);
     const WordDocument reopened = savedAndRead(document, root);
@@ -856,9 +901,9 @@ TEST(TextReplacementTest, AFormatChangeGoesWithTheInsertedRunsTakenOut) {
     const char* replace;
     const char* listed;
   } cases[] = {
-      {"tracked, all of it", true, "new", "X", "7 ins R X|"},
-      {"tracked, each character", true, "[a-z]", "", "7 del R t|8 del R e|9 del R x|10 del R t|"},
-      {"tracked, part of it", true, "ne", "X", "7 ins R X|5 ins A w|6 rPrChange A |"},
+      {"tracked, all of it", true, "new", "X", "7 ins A X|"},
+      {"tracked, each character", true, "[a-z]", "", "7 del A t|8 del A e|9 del A x|10 del A t|"},
+      {"tracked, part of it", true, "ne", "X", "7 ins A X|5 ins A w|6 rPrChange A |"},
       // Untracked, the emptied run stays with its formatting and so with its change.
       {"untracked, all of it", false, "new", "", "6 rPrChange A |"},
   };
@@ -869,7 +914,7 @@ TEST(TextReplacementTest, AFormatChangeGoesWithTheInsertedRunsTakenOut) {
         DocxReader::read(packagetest::Package::minimal(kFormattedInsertion).writeTo(root.input("in.docx")));
     EXPECT_EQ(changesListed(document), "5 ins A new|6 rPrChange A |");
     document.revisions.settings.enabled = c.tracked;
-    document.revisions.settings.author = "R";
+    document.revisions.settings.author = "A";
     replaceText(document, c.find, c.replace, ReplaceOptions{ReplaceScope::bodyAndTables, true, false});
     EXPECT_EQ(changesListed(document), c.listed);
     EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
@@ -890,9 +935,9 @@ TEST(TextReplacementTest, TheEndPartedOffAnInsertionListsTheTextNestedInIt) {
   EXPECT_EQ(changesListed(read), "5 ins A new old text|6 del B old|");
   WordDocument document = read;
   document.revisions.settings.enabled = true;
-  document.revisions.settings.author = "R";
+  document.revisions.settings.author = "A";
   replaceText(document, "ew", "X", kBody);
-  EXPECT_EQ(changesListed(document), "5 ins A n|7 ins R X|8 ins A  old text|6 del B old|");
+  EXPECT_EQ(changesListed(document), "5 ins A n|7 ins A X|8 ins A  old text|6 del B old|");
   EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
 }
 
@@ -933,12 +978,12 @@ TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText)
     const char* replace;
     const char* listed;
   } cases[] = {
-      {"new", "X", "7 ins R X|5 ins A  old text|6 del B old|"},
-      {"text", "X", "5 ins A new old |6 del B old|7 ins R X|"},
-      {"ext now", "Y", "5 ins A new old t|6 del B old|7 del R  now|8 ins R Y|"},
+      {"new", "X", "7 ins A X|5 ins A  old text|6 del B old|"},
+      {"text", "X", "5 ins A new old |6 del B old|7 ins A X|"},
+      {"ext now", "Y", "5 ins A new old t|6 del B old|7 del A  now|8 ins A Y|"},
       {"new  text", "", "5 ins A old|6 del B old|"},
       // Right after the deletion, inside the insertion: it parts the insertion there.
-      {" t", "X", "5 ins A new old|6 del B old|7 ins R X|8 ins A ext|"},
+      {" t", "X", "5 ins A new old|6 del B old|7 ins A X|8 ins A ext|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.find);
@@ -946,7 +991,7 @@ TEST(TextReplacementTest, AnInsertionShortenedAroundANestedDeletionKeepsItsText)
     WordDocument document =
         DocxReader::read(packagetest::Package::minimal(kSayNewOldTextNow).writeTo(root.input("in.docx")));
     document.revisions.settings.enabled = true;
-    document.revisions.settings.author = "R";
+    document.revisions.settings.author = "A";
     replaceText(document, c.find, c.replace, kBody);
     EXPECT_EQ(changesListed(document), c.listed);
     EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));
@@ -971,13 +1016,13 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
     const char* listed;
     const char* paragraph = kInsertion;
   } cases[] = {
-      {"+XYZ-", "2 del R +-|3 ins R Q|"},
-      {"+XY", "2 del R +|3 ins R Q|1 ins A Z|"},
-      {"YZ-", "1 ins A X|2 del R -|3 ins R Q|"},
-      {"Y", "1 ins A X|2 ins R Q|4 ins R Q|5 ins A Z|", kRepeatInserted},
+      {"+XYZ-", "2 del A +-|3 ins A Q|"},
+      {"+XY", "2 del A +|3 ins A Q|1 ins A Z|"},
+      {"YZ-", "1 ins A X|2 del A -|3 ins A Q|"},
+      {"Y", "1 ins A X|2 ins A Q|4 ins A Q|5 ins A Z|", kRepeatInserted},
       // The end parted off lists its own text, not that of the runs as read
       // whose id its number in the stretch equals.
-      {"Y", "1 ins A X|2 ins R Q|3 ins A Z|"},
+      {"Y", "1 ins A X|2 ins A Q|3 ins A Z|"},
   };
   std::string longBefore;
   for (int i = 0; i < 2500; ++i) longBefore += "<w:p><w:r><w:t>p</w:t></w:r></w:p>";
@@ -989,7 +1034,7 @@ TEST(TextReplacementTest, InsertionsTakenOutInALongBodyListWhatTheirRunsHold) {
           packagetest::Package::minimal((longBody ? longBefore : std::string()) + c.paragraph)
               .writeTo(root.input("in.docx")));
       document.revisions.settings.enabled = true;
-      document.revisions.settings.author = "R";
+      document.revisions.settings.author = "A";
       replaceText(document, c.find, "Q", kBody);
       EXPECT_EQ(changesListed(document), c.listed);
       EXPECT_EQ(changesListed(savedAndRead(document, root)), changesListed(document));

@@ -492,14 +492,25 @@ TEST(TrackedContainerContentTest, TextAnInsertionPutInIsTakenOutNotDeleted) {
       {"a match over inserted and original text deletes the original only",
        "<w:p><w:r><w:t>Say old here.</w:t></w:r></w:p>", {{"old", "new"}, {"new here", "there"}},
        "1 del Me|3 del Me|4 ins Me|", "Say there. / Say there.|", "Say old here. / Say old here.|"},
+      {"an insertion of the replacing author read from the file",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Me\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data x</w:t></w:r></w:ins></w:p>",
+       {{"data", "DATA"}}, "7 ins Me|8 ins Me|", "Keep DATA x / Keep DATA x|", "Keep  / Keep |"},
+      {"a tab after the text taken out stays in the insertion",
+       "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Me\" "
+       "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data</w:t><w:tab/></w:r></w:ins><w:r><w:t>end</w:t></w:r></w:p>",
+       {{"data", "DATA"}}, "7 ins Me|8 ins Me|", "Keep DATAend / Keep DATA\tend|", "Keep end / Keep end|"},
+      // Another author's inserted text is marked deleted inside that insertion,
+      // as Word writes it: rejecting the replacement alone gives it back.
       {"another author's insertion read from the file",
        "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
        "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data x</w:t></w:r></w:ins></w:p>",
-       {{"data", "DATA"}}, "7 ins Ann|8 ins Me|", "Keep DATA x / Keep DATA x|", "Keep  / Keep |"},
-      {"a tab after the text taken out stays in the insertion",
+       {{"data", "DATA"}}, "7 ins Ann|8 del Me|9 ins Me|10 ins Ann|", "Keep DATA x / Keep DATA x|", "Keep  / Keep |"},
+      {"another author's insertion with a tab after the text deleted",
        "<w:p><w:r><w:t xml:space=\"preserve\">Keep </w:t></w:r><w:ins w:id=\"7\" w:author=\"Ann\" "
        "w:date=\"2020-01-01T00:00:00Z\"><w:r><w:t>data</w:t><w:tab/></w:r></w:ins><w:r><w:t>end</w:t></w:r></w:p>",
-       {{"data", "DATA"}}, "7 ins Ann|8 ins Me|", "Keep DATAend / Keep DATA\tend|", "Keep end / Keep end|"},
+       {{"data", "DATA"}}, "7 ins Ann|8 del Me|9 ins Me|10 ins Ann|", "Keep DATAend / Keep DATA\tend|",
+       "Keep end / Keep end|"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -544,8 +555,9 @@ TEST(TrackedContainerContentTest, InsertionsReadInLinksKeepTheirIdsSideBySide) {
     EXPECT_FALSE(change.renumbered) << change.id;
   }
   // Ann's insertions, a deletion and an insertion per match in the paragraphs' own
-  // runs, and an insertion per match in her text, which is taken out.
-  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * 4000 + 1334));
+  // runs, and per match in her text a deletion nested in it, an insertion and
+  // the end of hers after it.
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(1334 + 2 * 4000 + 3 * 1334));
 }
 
 // An untracked replacement in a link that holds a change removing text (kept
