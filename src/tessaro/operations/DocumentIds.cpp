@@ -138,6 +138,15 @@ std::int64_t largestAttributeNumber(std::string_view xml, std::string_view tagSt
   return largest;
 }
 
+void visitStoriesBesideBody(const WordDocument& document, const XMLVisitor& visit, bool comments) {
+  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, visit);
+  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, visit);
+  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, visit);
+  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, visit);
+  if (!comments) return;
+  for (const Comment& comment : document.comments->comments) visit(comment.toXML());
+}
+
 std::int64_t nextDrawingId(const WordDocument& document) {
   std::int64_t largest = 0;
   const XMLVisitor scan = [&](std::string_view xml) {
@@ -155,11 +164,7 @@ std::int64_t nextDrawingId(const WordDocument& document) {
     }
   });
   for (const std::int64_t each : largestIn) largest = std::max(largest, each);
-  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
-  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
-  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  visitStoriesBesideBody(document, scan, true);
   return oneAbove(largest, "Drawing id");
 }
 
@@ -177,11 +182,7 @@ std::int64_t nextVMLShapeNumber(const WordDocument& document) {
     }
   };
   visitBlocks(document.body.children.get(), scan);
-  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
-  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
-  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  visitStoriesBesideBody(document, scan, true);
   return oneAbove(largest, "Shape id");
 }
 
@@ -192,10 +193,7 @@ std::int64_t nextContentControlId(const WordDocument& document) {
   };
   visitBlocks(document.body.children.get(), scan);
   // A header's control (a title bound to the properties) shares the ids.
-  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
-  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
-  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
+  visitStoriesBesideBody(document, scan, false);
   return oneAbove(largest, "Content control id");
 }
 

@@ -21,6 +21,9 @@ namespace tessaro {
 // read while it is unchanged, else what the model writes.
 using XMLVisitor = std::function<void(std::string_view)>;
 void visitBlocks(const std::vector<BodyChild>& children, const XMLVisitor& visit);
+// The same for every header, footer, footnote and endnote, and with
+// `comments` the XML of every comment: the stories beside the body.
+void visitStoriesBesideBody(const WordDocument& document, const XMLVisitor& visit, bool comments);
 // Whether `holds` is true of the XML of any block of the list, looked at
 // as visitBlocks does; a long list is looked at in stretches side by side,
 // so `holds` must be safe to call from several threads at once.

@@ -349,11 +349,7 @@ std::set<std::uint32_t> paragraphIdsInUse(const WordDocument& document) {
   std::set<std::uint32_t> inUse;
   const XMLVisitor scan = [&](std::string_view xml) { collectParagraphIds(xml, inUse); };
   visitBlocks(document.body.children.get(), scan);
-  for (const auto& header : document.headers) visitBlocks(header.bodyChildren, scan);
-  for (const auto& footer : document.footers) visitBlocks(footer.bodyChildren, scan);
-  for (const auto& note : document.footnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const auto& note : document.endnotes.notes) visitBlocks(note.bodyChildren, scan);
-  for (const Comment& comment : document.comments->comments) scan(comment.toXML());
+  visitStoriesBesideBody(document, scan, true);
   return inUse;
 }
 
