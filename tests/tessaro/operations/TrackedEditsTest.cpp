@@ -503,6 +503,51 @@ WordDocument readWithBetween(packagetest::TemporaryRoot& root, const std::string
   return document;
 }
 
+// `from` with its move's two ends (ids 1 and 2) settled by their ids or all,
+// accepted or rejected: `check` looks at each settled document.
+void forEachSettlingOfTheMove(const WordDocument& from,
+                              const std::function<void(WordDocument& settled, bool accept, bool byId)>& check) {
+  for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
+    SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+    WordDocument settled = from;
+    if (byId) {
+      for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+    } else {
+      accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+    }
+    check(settled, accept, byId);
+  }
+}
+
+// The deletion `id` made in `document`: the session and the file written and
+// read again each list it alone (with `text` as its text, when given), and
+// settling it by its id or all, accepted or rejected, leaves no change;
+// `check` looks at each settled document further.
+void expectOneDeletionSettlesWhole(const WordDocument& document, packagetest::TemporaryRoot& root, std::int64_t id,
+                                   const char* text,
+                                   const std::function<void(const WordDocument& settled, bool accept)>& check) {
+  const std::string path = root.input("deleted.docx").string();
+  DocxWriter::write(document, path);
+  for (const WordDocument& from : {document, DocxReader::read(path)}) {
+    const std::vector<ListedChange> listed = listChanges(from);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, id);
+    if (text != nullptr) {
+      EXPECT_EQ(listed[0].originalText, text);
+    }
+    for (const bool byId : {true, false}) {
+      for (const bool accept : {true, false}) {
+        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
+        WordDocument settled = from;
+        if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
+        else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
+        EXPECT_TRUE(listChanges(settled).empty());
+        check(settled, accept);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 // A tracked deletion over a run that shows no text (a field's characters and
@@ -558,34 +603,20 @@ TEST(TrackedEdits, ADeletionOverRunsWithoutTextIsOneChange) {
       // A field's code under a deletion is deleted code.
       EXPECT_EQ(written.find("<w:delInstrText") != std::string::npos, place.takes && kind.between == field)
           << written;
-      const std::string path = root.input("deleted.docx").string();
-      DocxWriter::write(document, path);
-      for (const WordDocument& from : {document, DocxReader::read(path)}) {
-        const std::vector<ListedChange> listed = listChanges(from);
-        ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].id, id);
-        for (const bool byId : {true, false}) {
-          for (const bool accept : {true, false}) {
-            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-            WordDocument settled = from;
-            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-            EXPECT_TRUE(listChanges(settled).empty());
-            EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "On the tab|Next.|");
-            const std::string body = writtentest::bodyXMLWithoutDates(settled);
-            const bool gone = accept && place.takes && kind.goes;
-            EXPECT_EQ(body.find(kind.shows) == std::string::npos, gone) << body;
-            EXPECT_EQ(body.find("<w:delInstrText"), std::string::npos) << body;
-            const bool comment = kind.between.find("commentReference") != std::string::npos;
-            EXPECT_EQ(getCommentsFull(settled).empty(), gone && comment);
-            EXPECT_EQ(body.find("<w:commentRangeStart w:id=\"0\"/>") == std::string::npos, gone && comment) << body;
-            const bool note = kind.between.find("footnoteReference") != std::string::npos;
-            const auto notes = getFootnotes(settled);
-            EXPECT_EQ(std::none_of(notes.begin(), notes.end(), [](const NoteInfo& n) { return n.id == 1; }),
-                      gone && note);
-          }
-        }
-      }
+      expectOneDeletionSettlesWhole(document, root, id, nullptr, [&](const WordDocument& settled, bool accept) {
+        EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "On the tab|Next.|");
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        const bool gone = accept && place.takes && kind.goes;
+        EXPECT_EQ(body.find(kind.shows) == std::string::npos, gone) << body;
+        EXPECT_EQ(body.find("<w:delInstrText"), std::string::npos) << body;
+        const bool comment = kind.between.find("commentReference") != std::string::npos;
+        EXPECT_EQ(getCommentsFull(settled).empty(), gone && comment);
+        EXPECT_EQ(body.find("<w:commentRangeStart w:id=\"0\"/>") == std::string::npos, gone && comment) << body;
+        const bool note = kind.between.find("footnoteReference") != std::string::npos;
+        const auto notes = getFootnotes(settled);
+        EXPECT_EQ(std::none_of(notes.begin(), notes.end(), [](const NoteInfo& n) { return n.id == 1; }),
+                  gone && note);
+      });
     }
   }
 }
@@ -640,21 +671,14 @@ TEST(TrackedEdits, AMoveCarriesAFieldInsideItsRange) {
   DocxWriter::write(document, path);
   for (const WordDocument& from : {document, DocxReader::read(path)}) {
     EXPECT_EQ(listChanges(from).size(), 2u);
-    for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-      SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-      WordDocument settled = from;
-      if (byId) {
-        for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-      } else {
-        accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-      }
+    forEachSettlingOfTheMove(from, [&](WordDocument& settled, bool accept, bool) {
       EXPECT_TRUE(listChanges(settled).empty());
       const std::string body = writtentest::bodyXMLWithoutDates(settled);
       EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
       EXPECT_EQ(occurrences(body, "<w:fldChar w:fldCharType=\"begin\"/>"), 1u) << body;
       const std::size_t second = body.find("</w:p>");
       EXPECT_EQ(body.find("<w:fldChar") > second, accept) << body;
-    }
+    });
   }
   // The reference stays unmarked between the two stretches of the move away.
   WordDocument referenced = readWithBetween(root, "<w:r><w:commentReference w:id=\"0\"/></w:r>");
@@ -719,29 +743,14 @@ TEST(TrackedEdits, ADeletionOverALinkOrASimpleFieldIsOneChange) {
       EXPECT_EQ(occurrences(written, "<w:del "), place.takes ? 3u : 1u) << written;
       EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
       EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
-      const std::string path = root.input("deleted.docx").string();
-      DocxWriter::write(document, path);
-      for (const WordDocument& from : {document, DocxReader::read(path)}) {
-        const std::vector<ListedChange> listed = listChanges(from);
-        ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].id, id);
-        EXPECT_EQ(listed[0].originalText, place.text);
-        for (const bool byId : {true, false}) {
-          for (const bool accept : {true, false}) {
-            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-            WordDocument settled = from;
-            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-            EXPECT_TRUE(listChanges(settled).empty());
-            EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
-            const std::string body = writtentest::bodyXMLWithoutDates(settled);
-            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
-            // Emptied by the acceptance, the link or field goes with its text.
-            EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes && kind.emptied)
-                << body;
-          }
-        }
-      }
+      expectOneDeletionSettlesWhole(document, root, id, place.text, [&](const WordDocument& settled, bool accept) {
+        EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+        // Emptied by the acceptance, the link or field goes with its text.
+        EXPECT_EQ(body.find(kind.between.substr(0, 12)) == std::string::npos, accept && place.takes && kind.emptied)
+            << body;
+      });
     }
   }
   // Parted before the link by another's insertion, the stretch holding the
@@ -841,21 +850,14 @@ TEST(TrackedEdits, AMoveOverALinkOrASimpleFieldIsOnePair) {
         for (const ListedChange& end : listed) {
           EXPECT_EQ(end.id == 1 ? end.originalText : end.newText, place.text) << end.type;
         }
-        for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-          SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-          WordDocument settled = from;
-          if (byId) {
-            for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-          } else {
-            accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-          }
+        forEachSettlingOfTheMove(from, [&](WordDocument& settled, bool accept, bool) {
           EXPECT_TRUE(listChanges(settled).empty());
           EXPECT_EQ(visibleTexts(settled), accept ? place.accepted : "OnLINK the tab|Next.|");
           const std::string body = writtentest::bodyXMLWithoutDates(settled);
           EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
           // The source's keeps the spelling mark standing before its runs, as a deletion leaves it.
           EXPECT_EQ(occurrences(body, kind.opens), accept && place.takes && !kind.emptied ? 2u : 1u) << body;
-        }
+        });
       }
     }
   }
@@ -915,30 +917,15 @@ TEST(TrackedEdits, ADeletionOverASmartTagOrAnEquationIsOneChange) {
       const std::string written = writtentest::bodyXMLWithoutDates(document);
       EXPECT_EQ(occurrences(written, "<w:del w:id=\"1\" "), place.takes ? 3u : 1u) << written;
       EXPECT_EQ(written.find(kind.inside) != std::string::npos, place.takes) << written;
-      const std::string path = root.input("deleted.docx").string();
-      DocxWriter::write(document, path);
-      for (const WordDocument& from : {document, DocxReader::read(path)}) {
-        const std::vector<ListedChange> listed = listChanges(from);
-        ASSERT_EQ(listed.size(), 1u);
-        EXPECT_EQ(listed[0].id, id);
-        EXPECT_EQ(listed[0].originalText, place.text);
-        for (const bool byId : {true, false}) {
-          for (const bool accept : {true, false}) {
-            SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-            WordDocument settled = from;
-            if (byId) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-            else accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-            EXPECT_TRUE(listChanges(settled).empty());
-            const std::string body = writtentest::bodyXMLWithoutDates(settled);
-            EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
-            const std::string kept = kind.between.substr(0, 12);
-            EXPECT_EQ(body.find(kept) == std::string::npos, accept && place.takes) << body;
-            if (!accept) {
-              EXPECT_NE(body.find(kind.between), std::string::npos) << body;
-            }
-          }
+      expectOneDeletionSettlesWhole(document, root, id, place.text, [&](const WordDocument& settled, bool accept) {
+        const std::string body = writtentest::bodyXMLWithoutDates(settled);
+        EXPECT_EQ(body.find("<w:del"), std::string::npos) << body;
+        const std::string kept = kind.between.substr(0, 12);
+        EXPECT_EQ(body.find(kept) == std::string::npos, accept && place.takes) << body;
+        if (!accept) {
+          EXPECT_NE(body.find(kind.between), std::string::npos) << body;
         }
-      }
+      });
     }
   }
 }
@@ -976,14 +963,7 @@ TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
   DocxWriter::write(document, path);
   for (const WordDocument& read : {document, DocxReader::read(path)}) {
     EXPECT_EQ(listChanges(read).size(), 2u);
-    for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-      SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-      WordDocument settled = read;
-      if (byId) {
-        for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-      } else {
-        accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-      }
+    forEachSettlingOfTheMove(read, [&](WordDocument& settled, bool accept, bool) {
       EXPECT_TRUE(listChanges(settled).empty());
       EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
       const std::string body = writtentest::bodyXMLWithoutDates(settled);
@@ -991,7 +971,7 @@ TEST(TrackedEdits, AMoveCarriesAPictureUnderADrawingIdOfItsOwn) {
       const std::size_t at = body.find(accept ? copy : drawing);
       ASSERT_NE(at, std::string::npos) << body;
       EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
-    }
+    });
   }
 }
 
@@ -1034,14 +1014,7 @@ TEST(TrackedEdits, AMoveOverASmartTagOrAnEquationIsOnePair) {
     for (const WordDocument& from : {document, DocxReader::read(path)}) {
       EXPECT_EQ(listChanges(from).size(), kind.takes ? 2u : 3u);
       if (!kind.takes) continue;
-      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-        WordDocument settled = from;
-        if (byId) {
-          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-        } else {
-          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-        }
+      forEachSettlingOfTheMove(from, [&](WordDocument& settled, bool accept, bool) {
         EXPECT_TRUE(listChanges(settled).empty());
         const std::string body = writtentest::bodyXMLWithoutDates(settled);
         EXPECT_EQ(body.find("<w:move"), std::string::npos) << body;
@@ -1050,7 +1023,7 @@ TEST(TrackedEdits, AMoveOverASmartTagOrAnEquationIsOnePair) {
         if (!accept) {
           EXPECT_NE(body.find(kind.between), std::string::npos) << body;
         }
-      }
+      });
     }
   }
 }
@@ -1123,14 +1096,7 @@ TEST(TrackedEdits, AMoveCarriesAShapeUnderIdsOfItsOwn) {
     for (const WordDocument& read : {document, DocxReader::read(path)}) {
       EXPECT_EQ(listChanges(read).size(), carried ? 2u : 3u);
       if (!carried) continue;
-      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-        WordDocument settled = read;
-        if (byId) {
-          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-        } else {
-          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-        }
+      forEachSettlingOfTheMove(read, [&](WordDocument& settled, bool accept, bool) {
         EXPECT_TRUE(listChanges(settled).empty());
         EXPECT_EQ(visibleTexts(settled), accept ? "he tab|On tNext.|" : "On the tab|Next.|");
         const std::string body = writtentest::bodyXMLWithoutDates(settled);
@@ -1139,7 +1105,7 @@ TEST(TrackedEdits, AMoveCarriesAShapeUnderIdsOfItsOwn) {
         ASSERT_NE(at, std::string::npos) << body;
         EXPECT_EQ(body.find(accept ? kind.object : kind.copy), std::string::npos) << body;
         EXPECT_EQ(at > body.find("</w:p>"), accept) << body;
-      }
+      });
     }
   }
 }
@@ -1191,14 +1157,7 @@ TEST(TrackedEdits, AMoveCarriesANoteUnderAnIdOfItsOwn) {
       EXPECT_EQ(listChanges(read).size(), kind.carried ? 2u : 3u);
       EXPECT_EQ(getFootnotes(read).size(), kind.carried ? 2u : 1u);
       if (!kind.carried) continue;
-      for (const auto& [accept, byId] : {std::pair{true, true}, {true, false}, {false, true}, {false, false}}) {
-        SCOPED_TRACE(std::string(byId ? "by id" : "all") + (accept ? " accepted" : " rejected"));
-        WordDocument settled = read;
-        if (byId) {
-          for (const std::int64_t id : {1, 2}) accept ? acceptRevision(settled, id) : rejectRevision(settled, id);
-        } else {
-          accept ? tryAcceptAllRevisions(settled) : tryRejectAllRevisions(settled);
-        }
+      forEachSettlingOfTheMove(read, [&](WordDocument& settled, bool accept, bool) {
         EXPECT_TRUE(listChanges(settled).empty());
         const std::vector<NoteInfo> notes = getFootnotes(settled);
         ASSERT_EQ(notes.size(), 1u);
@@ -1209,7 +1168,7 @@ TEST(TrackedEdits, AMoveCarriesANoteUnderAnIdOfItsOwn) {
         const std::size_t at = settledBody.find(reference);
         ASSERT_NE(at, std::string::npos) << settledBody;
         EXPECT_EQ(at > settledBody.find("</w:p>"), accept) << settledBody;
-      }
+      });
     }
   }
 }
